@@ -1,0 +1,219 @@
+// The host spooler: printer P is the folder <root>/printers/P, and each raw
+// document becomes the file job-<id>.prn there, with job-<id>.info beside it.
+// A document is written to job-<id>.prn.part and renamed only when it ends,
+// so an unfinished document is never taken for a finished one.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/defaults_posix.h"
+#include "platform/posix/host_root_posix.h"
+#include "platform/printer_spooler.h"
+
+namespace q455::posix {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A printer name names one folder below printers/ and nothing else.
+bool IsPlainPrinterName(const std::string& name) {
+  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// The id of a "job-<id>.<ext>" entry, or 0 for any other name.
+uint64_t JobIdOf(const char* entry) {
+  if (std::strncmp(entry, "job-", 4) != 0) return 0;
+  uint64_t id = 0;
+  const char* p = entry + 4;
+  if (*p < '0' || *p > '9') return 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    id = id * 10 + static_cast<uint64_t>(*p - '0');
+    if (id > UINT32_MAX) return 0;
+  }
+  return *p == '.' ? id : 0;
+}
+
+// Key=value lines must stay one line each, whatever the document is called.
+std::string InfoValue(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return out;
+}
+
+class HostPrinterConnection final : public PrinterConnection {
+ public:
+  explicit HostPrinterConnection(std::string folder) : folder_(std::move(folder)) {}
+  ~HostPrinterConnection() override { ClosePrinter(); }
+  HostPrinterConnection(const HostPrinterConnection&) = delete;
+  HostPrinterConnection& operator=(const HostPrinterConnection&) = delete;
+
+  uint32_t StartDocPrinterA(const std::string& documentName, const std::string& dataType) override {
+    if (closed_ || fd_ >= 0) return 0;
+    uint64_t highest = 0;
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const uint64_t id = JobIdOf(entry->d_name);
+        if (id > highest) highest = id;
+      }
+      ::closedir(dir);
+    } else {
+      return 0;
+    }
+    // Another writer may take the same id between the scan and the create.
+    for (uint64_t id = highest + 1; id <= UINT32_MAX && id <= highest + 100; ++id) {
+      const std::string base = folder_ + "/job-" + std::to_string(id);
+      const int fd = ::open((base + ".prn.part").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return 0;
+      }
+      fd_ = fd;
+      base_ = base;
+      documentName_ = documentName;
+      dataType_ = dataType;
+      pages_ = 0;
+      bytes_ = 0;
+      pageOpen_ = false;
+      failed_ = false;
+      buffer_.clear();
+      buffer_.reserve(kBufferSize);
+      return static_cast<uint32_t>(id);
+    }
+    return 0;
+  }
+
+  bool StartPagePrinter() override {
+    if (fd_ < 0 || pageOpen_) return false;
+    pageOpen_ = true;
+    return true;
+  }
+
+  bool EndPagePrinter() override {
+    if (fd_ < 0 || !pageOpen_) return false;
+    pageOpen_ = false;
+    ++pages_;
+    return true;
+  }
+
+  bool WritePrinter(const uint8_t* data, uint32_t size) override {
+    if (fd_ < 0 || failed_) return false;
+    if (size == 0) return true;
+    if (data == nullptr) return false;
+    bytes_ += size;
+    if (buffer_.size() + size <= kBufferSize) {
+      buffer_.insert(buffer_.end(), data, data + size);
+      return true;
+    }
+    if (!Flush()) return false;
+    if (size >= kBufferSize) {
+      failed_ = !WriteAll(fd_, data, size);
+      return !failed_;
+    }
+    buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+  }
+
+  bool EndDocPrinter() override {
+    if (fd_ < 0) return false;
+    bool ok = Flush();
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && WriteInfo();
+    ok = ok && ::rename((base_ + ".prn.part").c_str(), (base_ + ".prn").c_str()) == 0;
+    return ok;
+  }
+
+  bool AbortPrinter() override {
+    if (fd_ < 0) return false;
+    ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    return ::unlink((base_ + ".prn.part").c_str()) == 0;
+  }
+
+  bool ClosePrinter() override {
+    if (closed_) return false;
+    closed_ = true;
+    if (fd_ >= 0) {
+      // A document that was never ended stays a .part file.
+      Flush();
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return true;
+  }
+
+ private:
+  bool Flush() {
+    if (buffer_.empty()) return !failed_;
+    if (!failed_) failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return !failed_;
+  }
+
+  bool WriteInfo() {
+    const std::string text = "document=" + InfoValue(documentName_) + "\n" + "datatype=" + InfoValue(dataType_) +
+                             "\n" + "pages=" + std::to_string(pages_) + "\n" + "bytes=" + std::to_string(bytes_) +
+                             "\n";
+    const std::string part = base_ + ".info.part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ok = (::close(fd) == 0) && ok;
+    return ok && ::rename(part.c_str(), (base_ + ".info").c_str()) == 0;
+  }
+
+  std::string folder_;
+  std::string base_;
+  std::string documentName_;
+  std::string dataType_;
+  std::vector<uint8_t> buffer_;
+  int fd_ = -1;
+  uint64_t pages_ = 0;
+  uint64_t bytes_ = 0;
+  bool pageOpen_ = false;
+  bool failed_ = false;
+  bool closed_ = false;
+};
+
+class HostSpooler final : public PrinterSpooler {
+ public:
+  std::unique_ptr<PrinterConnection> OpenPrinterA(const std::string& printerName) override {
+    if (!IsPlainPrinterName(printerName)) return nullptr;
+    const std::string folder = HostRoot() + "/printers/" + printerName;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    return std::make_unique<HostPrinterConnection>(folder);
+  }
+};
+
+}  // namespace
+
+PrinterSpooler& DefaultPrinterSpooler() {
+  static HostSpooler spooler;
+  return spooler;
+}
+
+}  // namespace q455::posix

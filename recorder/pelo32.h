@@ -1,0 +1,31 @@
+// The exported entry points of the print-job recorder.
+//
+// Every entry point takes twelve arguments and ignores those it does not
+// use; 16-bit values travel in the low half. All but EndDoc32 use the
+// stdcall convention on 32-bit Windows; EndDoc32 is cdecl. They return 1 when
+// the call was handled (also when nothing was to be recorded) and 0 on
+// failure: refused settings, no current job, or memory exhausted.
+#pragma once
+
+#include <cstdint>
+
+#define PELO32_ARGS                                                                                   \
+  uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6, uintptr_t a7, \
+      uintptr_t a8, uintptr_t a9, uintptr_t a10, uintptr_t a11, uintptr_t a12
+
+extern "C" {
+// a1: the 112-byte settings block; a2: the document name (zero-terminated).
+// Returns 1 when the printer was opened; 0 when it was not (the job still
+// records) or when the settings were refused (no job).
+Q455_EXPORT int32_t Q455_STDCALL StartDoc32(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL OnePageDump32(PELO32_ARGS);
+// a1: a driver block whose 16-bit value at offset 66 goes into the header,
+// or 0. Sends the document and ends the job.
+Q455_EXPORT int32_t Q455_CDECL EndDoc32(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL SetToLandscape(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL SetToPortrait(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL Pixel32(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL DIBBlt32(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL BitmapBits32(PELO32_ARGS);
+Q455_EXPORT int32_t Q455_STDCALL DeviceSelectBitmap32(PELO32_ARGS);
+}

@@ -1,0 +1,184 @@
+#include "recorder/print_job.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "recorder/spool_stream.h"
+
+namespace pelo {
+namespace {
+
+uint16_t MillimetresToDots(uint16_t millimetres, uint16_t resolution) {
+  return TruncU16(static_cast<int64_t>(millimetres) * resolution * 10 / 254);
+}
+
+// Makes a new open sheet for every tile; the sheets open until now become
+// final. sheetSerial counts only sheets that were really appended, so it
+// stays one above the number of final sheets even when memory runs out.
+void AppendSheetToEveryTile(PrintJob& job) {
+  const uint16_t bandHeight = *BandHeightFor(job.settings.resolution());
+  for (auto& sheets : job.sheetsOfTile) {
+    Sheet sheet = CreateSheet(bandHeight);
+    DivideIntoBands(sheet, job.settings.pageWidth(), job.settings.pageHeight());
+    sheet.sheetNumber = TruncU16(job.sheetSerial + 1);
+    sheets.push_back(std::move(sheet));
+    ++job.sheetSerial;
+  }
+}
+
+// Margins as held in landscape order, turned back to portrait order.
+Margins TurnedToPortrait(const Margins& m) { return {m.bottom, m.left, m.top, m.right}; }
+Margins TurnedToLandscape(const Margins& m) { return {m.top, m.right, m.bottom, m.left}; }
+
+void SendDocument(PrintJob& job) {
+  SpoolWriter out(job.printerHandle.get());
+  job.sheetTotal = TruncU16(job.sheetSerial - 1);
+  if (job.settings.orientation() == 2) SetMargins(job.settings, TurnedToPortrait(GetMargins(job.settings)));
+  const auto header = BuildSpoolHeader(job.settings, job.sheetTotal);
+  out.Write(header.data(), header.size());
+  out.Flush();
+  for (uint32_t i = 0; i < job.sheetTotal; ++i) {
+    job.printerHandle->StartPagePrinter();
+    job.printerHandle->EndPagePrinter();
+  }
+  for (auto& sheets : job.sheetsOfTile) {
+    for (size_t i = 0; i + 1 < sheets.size(); ++i) WriteSheet(sheets[i], out);
+  }
+  out.Flush();
+}
+
+}  // namespace
+
+Band* PrintJob::BandOfCurrentSheet(int tile, size_t bandIndex) {
+  if (tile < 0 || tile >= tileCount()) return nullptr;
+  Sheet& sheet = currentSheet(tile);
+  return bandIndex < sheet.bands.size() ? &sheet.bands[bandIndex] : nullptr;
+}
+
+bool PrintJob::AppendToCurrentSheet(int tile, size_t bandIndex, DrawRecord record) {
+  Band* band = BandOfCurrentSheet(tile, bandIndex);
+  if (band == nullptr) return false;
+  AppendRecord(*band, std::move(record));
+  return true;
+}
+
+SettingsProblem CheckSettings(const JobSettings& s) {
+  if (!BandHeightFor(s.resolution())) return SettingsProblem::kResolution;
+  if (s.pageWidth() == 0 || s.pageHeight() == 0) return SettingsProblem::kPageExtent;
+  const uint16_t n = s.pagesPerSheet();
+  if (n != 1 && n != 2 && n != 4 && n != 6) return SettingsProblem::kPagesPerSheet;
+  const uint16_t t = s.tileCount();
+  if (t != 1 && t != 4 && t != 9) return SettingsProblem::kTileCount;
+  return SettingsProblem::kNone;
+}
+
+StartedJob StartDoc(const uint8_t* settingsBlock, const char* documentName, q455::RecorderPlatform& platform) {
+  StartedJob started;
+  if (settingsBlock == nullptr) return started;
+  auto job = std::make_unique<PrintJob>();
+  std::memcpy(job->settings.bytes.data(), settingsBlock, JobSettings::kSize);
+  if (CheckSettings(job->settings) != SettingsProblem::kNone) return started;
+  job->sheetTotal = 1;
+
+  const uint16_t resolution = job->settings.resolution();
+  const Margins mm = GetMargins(job->settings);
+  SetMargins(job->settings, {MillimetresToDots(mm.left, resolution), MillimetresToDots(mm.top, resolution),
+                             MillimetresToDots(mm.right, resolution), MillimetresToDots(mm.bottom, resolution)});
+  job->cellIndex = 1;
+
+  if (documentName != nullptr) {
+    job->documentName.assign(documentName, ::strnlen(documentName, kDocumentNameRoom));
+  }
+  // Every tile starts with sheet number 1: the serial restarts per tile.
+  const uint16_t bandHeight = *BandHeightFor(resolution);
+  job->sheetsOfTile.resize(job->settings.tileCount());
+  for (auto& sheets : job->sheetsOfTile) {
+    job->sheetSerial = 0;
+    Sheet sheet = CreateSheet(bandHeight);
+    DivideIntoBands(sheet, job->settings.pageWidth(), job->settings.pageHeight());
+    sheet.sheetNumber = ++job->sheetSerial;
+    sheets.push_back(std::move(sheet));
+  }
+
+  const std::string systemDirectory = platform.folders.GetSystemDirectoryA(kSystemDirectoryBuffer).value_or("");
+  job->scaler = ScalerBinding(platform.loader.LoadLibraryA(systemDirectory + kScalerLibraryFile));
+
+  job->printerHandle = platform.spooler.OpenPrinterA(job->settings.printerName());
+  if (job->printerHandle) {
+    job->spoolJobId = job->printerHandle->StartDocPrinterA(job->documentName, "RAW");
+  }
+  started.printerOpened = job->printerHandle != nullptr;
+  started.job = std::move(job);
+  return started;
+}
+
+void OnePageDump(PrintJob& job) {
+  if (job.cellIndex != job.settings.pagesPerSheet()) {
+    ++job.cellIndex;
+    return;
+  }
+  job.cellIndex = 1;
+  AppendSheetToEveryTile(job);
+}
+
+void EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
+  if (!job) return;
+  try {
+    if (driverBlock != nullptr) job->settings.setEndDocValue(LoadU16(driverBlock + settings_offset::kEndDocValue));
+    // A partly filled sheet of several pages is closed so that it is sent.
+    if (job->settings.pagesPerSheet() != 1 && job->cellIndex != 1) AppendSheetToEveryTile(*job);
+    if (job->settings.reverseOrder() != 0) {
+      for (auto& sheets : job->sheetsOfTile) std::reverse(sheets.begin(), sheets.end() - 1);
+    }
+    if (job->printerHandle) SendDocument(*job);
+  } catch (const std::bad_alloc&) {
+    // Out of memory while finishing: what was sent stays sent; the spool
+    // document is still ended and everything freed below.
+  }
+  if (job->printerHandle) {
+    job->printerHandle->EndDocPrinter();
+    job->printerHandle->ClosePrinter();
+  }
+  job.reset();
+}
+
+void AbandonJob(std::unique_ptr<PrintJob> job) {
+  if (!job) return;
+  if (job->printerHandle) {
+    job->printerHandle->AbortPrinter();
+    job->printerHandle->ClosePrinter();
+  }
+}
+
+void SetToLandscape(PrintJob& job) {
+  JobSettings& s = job.settings;
+  if (s.orientation() != 1) return;
+  SetMargins(s, TurnedToLandscape(GetMargins(s)));
+  s.setOrientation(2);
+  if (s.pageWidth() < s.pageHeight()) {
+    const uint16_t w = s.pageWidth();
+    s.setPageWidth(s.pageHeight());
+    s.setPageHeight(w);
+  }
+}
+
+void SetToPortrait(PrintJob& job) {
+  JobSettings& s = job.settings;
+  if (s.orientation() != 2) return;
+  SetMargins(s, TurnedToPortrait(GetMargins(s)));
+  s.setOrientation(1);
+  if (s.pageHeight() < s.pageWidth()) {
+    const uint16_t h = s.pageHeight();
+    s.setPageHeight(s.pageWidth());
+    s.setPageWidth(h);
+  }
+}
+
+void DeviceSelectBitmap(q455::RecorderPlatform& platform) {
+  const std::string folder = platform.folders.GetTempPathA(kTempPathBuffer).value_or("");
+  platform.files.TouchForAppend(folder + "GDI.dat");
+}
+
+}  // namespace pelo

@@ -1,0 +1,169 @@
+// The exported entry points against the host spooler, in a root folder of
+// the test's own.
+#include "recorder/pelo32.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "recorder/tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelo::testing::Bytes;
+using pelo::testing::ExpectedHeader;
+using pelo::testing::MakeSettings;
+using pelo::testing::SettingsFields;
+
+using Export = int32_t(Q455_STDCALL*)(PELO32_ARGS);
+
+int32_t Call(Export fn, uintptr_t a1 = 0, uintptr_t a2 = 0) { return fn(a1, a2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }
+int32_t CallEndDoc(const void* driverBlock = nullptr) {
+  return EndDoc32(reinterpret_cast<uintptr_t>(driverBlock), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::string ReadText(const fs::path& p) {
+  const auto b = ReadFile(p);
+  return std::string(b.begin(), b.end());
+}
+
+class Pelo32Exports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "q455-exports-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    printer = root / "printers" / "Q455";
+    fs::create_directories(printer);
+    fs::create_directories(root / "windows" / "system32");
+    fs::create_directories(root / "tmp");
+    ::setenv("Q455_ROOT", root.c_str(), 1);
+    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    CallEndDoc();  // a test that failed half-way leaves no job behind
+    ::unsetenv("Q455_ROOT");
+    ::unsetenv("TMPDIR");
+    fs::remove_all(root);
+  }
+  int32_t StartDoc(const SettingsFields& f, const char* name = "Quarterly report") {
+    block = MakeSettings(f);
+    return Call(StartDoc32, reinterpret_cast<uintptr_t>(block.data()), reinterpret_cast<uintptr_t>(name));
+  }
+  std::vector<std::string> PrinterFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(printer)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root;
+  fs::path printer;
+  std::array<uint8_t, 112> block{};
+};
+
+TEST_F(Pelo32Exports, DocumentBecomesAFinishedJobFileOnlyAtTheEnd) {
+  ASSERT_EQ(StartDoc({}), 1);
+  EXPECT_EQ(PrinterFiles(), std::vector<std::string>{"job-1.prn.part"});
+  EXPECT_EQ(Call(OnePageDump32), 1);
+  EXPECT_EQ(Call(OnePageDump32), 1);
+  EXPECT_EQ(ReadFile(printer / "job-1.prn.part").size(), 0u) << "nothing is sent while pages are drawn";
+  const uint8_t driverBlock[68] = {};
+  EXPECT_EQ(CallEndDoc(driverBlock), 1);
+
+  EXPECT_EQ(PrinterFiles(), (std::vector<std::string>{"job-1.info", "job-1.prn"}));
+  const auto expected =
+      Bytes().raw(ExpectedHeader(block, 59, 35, 59, 118, 0, 2)).fillerSheet(800, 2550).fillerSheet(800, 2550).v;
+  EXPECT_EQ(ReadFile(printer / "job-1.prn"), expected);
+  EXPECT_EQ(ReadText(printer / "job-1.info"),
+            "document=Quarterly report\ndatatype=RAW\npages=2\nbytes=" + std::to_string(expected.size()) + "\n");
+}
+
+TEST_F(Pelo32Exports, JobIdIsOneAboveTheHighestPresent) {
+  for (const char* name : {"job-41.prn", "job-7.info", "job-x.prn", "job-99", "notes.txt"}) {
+    std::ofstream(printer / name) << "x";
+  }
+  ASSERT_EQ(StartDoc({}), 1);
+  Call(OnePageDump32);
+  CallEndDoc();
+  EXPECT_TRUE(fs::exists(printer / "job-42.prn"));
+  EXPECT_TRUE(fs::exists(printer / "job-42.info"));
+}
+
+TEST_F(Pelo32Exports, OnlyAPrinterFolderBelowPrintersOpens) {
+  fs::create_directories(root / "elsewhere");
+  std::ofstream(root / "printers" / "AFile") << "not a folder";
+  for (const char* name : {"Missing", "", "..", ".", "../elsewhere", "Q455/../Q455", "..\\elsewhere", "AFile"}) {
+    SettingsFields f;
+    f.printerName = name;
+    EXPECT_EQ(StartDoc(f), 0) << '"' << name << '"';
+    EXPECT_EQ(Call(OnePageDump32), 1) << "the job records without a printer";
+    EXPECT_EQ(CallEndDoc(), 1) << '"' << name << '"';
+  }
+  EXPECT_TRUE(PrinterFiles().empty());
+  EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+}
+
+TEST_F(Pelo32Exports, WithoutAJobEveryCallButStartDocFails) {
+  for (Export fn : {OnePageDump32, SetToLandscape, SetToPortrait, Pixel32, DIBBlt32, BitmapBits32,
+                    DeviceSelectBitmap32}) {
+    EXPECT_EQ(Call(fn), 0);
+  }
+  EXPECT_EQ(CallEndDoc(), 0);
+  EXPECT_FALSE(fs::exists(root / "tmp" / "GDI.dat"));
+}
+
+TEST_F(Pelo32Exports, RefusedSettingsLeaveNoJob) {
+  SettingsFields f;
+  f.resolution = 1200;
+  EXPECT_EQ(StartDoc(f), 0);
+  EXPECT_EQ(Call(OnePageDump32), 0);
+  EXPECT_EQ(Call(StartDoc32, 0, 0), 0) << "no settings block at all";
+  EXPECT_EQ(CallEndDoc(), 0);
+  EXPECT_TRUE(PrinterFiles().empty());
+}
+
+TEST_F(Pelo32Exports, CallsWithNothingToRecordSucceed) {
+  ASSERT_EQ(StartDoc({}), 1);
+  for (Export fn : {Pixel32, DIBBlt32, BitmapBits32, SetToLandscape, SetToPortrait}) EXPECT_EQ(Call(fn), 1);
+}
+
+TEST_F(Pelo32Exports, DeviceSelectBitmapCreatesGdiDatWithoutTruncatingIt) {
+  ASSERT_EQ(StartDoc({}), 1);
+  EXPECT_EQ(Call(DeviceSelectBitmap32), 1);
+  EXPECT_TRUE(fs::exists(root / "tmp" / "GDI.dat"));
+  EXPECT_EQ(fs::file_size(root / "tmp" / "GDI.dat"), 0u);
+  std::ofstream(root / "tmp" / "GDI.dat", std::ios::binary) << "kept";
+  EXPECT_EQ(Call(DeviceSelectBitmap32), 1);
+  EXPECT_EQ(ReadText(root / "tmp" / "GDI.dat"), "kept");
+}
+
+TEST_F(Pelo32Exports, SecondStartDocDropsTheUnfinishedDocument) {
+  ASSERT_EQ(StartDoc({}, "first"), 1);
+  Call(OnePageDump32);
+  ASSERT_EQ(StartDoc({}, "second"), 1);
+  EXPECT_EQ(PrinterFiles(), std::vector<std::string>{"job-2.prn.part"});
+  Call(OnePageDump32);
+  EXPECT_EQ(CallEndDoc(), 1);
+  EXPECT_EQ(PrinterFiles(), (std::vector<std::string>{"job-2.info", "job-2.prn"}));
+  EXPECT_EQ(ReadText(printer / "job-2.info").substr(0, 16), "document=second\n");
+}
+
+TEST_F(Pelo32Exports, DocumentNameCannotAddLinesToTheInfoFile) {
+  ASSERT_EQ(StartDoc({}, "a\nbytes=1\r"), 1);
+  Call(OnePageDump32);
+  CallEndDoc();
+  EXPECT_EQ(ReadText(printer / "job-1.info").substr(0, 21), "document=a?bytes=1?\nd");
+}
+
+}  // namespace
