@@ -15,7 +15,7 @@ constexpr size_t kGatherSize = 64 * 1024;
 SpoolWriter::SpoolWriter(q455::PrinterConnection* connection) : connection_(connection) {
   if (connection_ == nullptr) return;
   try {
-    buffer_.reserve(kGatherSize);
+    buffer_.resize(kGatherSize);
   } catch (const std::bad_alloc&) {
     // Short of memory the items are sent one by one.
   }
@@ -25,20 +25,15 @@ SpoolWriter::~SpoolWriter() { Flush(); }
 
 void SpoolWriter::Write(const uint8_t* data, size_t size) {
   if (connection_ == nullptr || size == 0) return;
-  if (buffer_.capacity() < kGatherSize) {
-    Send(data, size);
-    return;
+  if (used_ + size > buffer_.size()) {
+    Flush();
+    if (size >= buffer_.size()) {
+      Send(data, size);
+      return;
+    }
   }
-  if (buffer_.size() + size <= kGatherSize) {
-    buffer_.insert(buffer_.end(), data, data + size);
-    return;
-  }
-  Flush();
-  if (size >= kGatherSize) {
-    Send(data, size);
-  } else {
-    buffer_.insert(buffer_.end(), data, data + size);
-  }
+  std::memcpy(buffer_.data() + used_, data, size);
+  used_ += size;
 }
 
 void SpoolWriter::WriteU16(uint16_t v) {
@@ -54,9 +49,9 @@ void SpoolWriter::WriteU32(uint32_t v) {
 }
 
 void SpoolWriter::Flush() {
-  if (connection_ == nullptr || buffer_.empty()) return;
-  Send(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (used_ == 0) return;
+  Send(buffer_.data(), used_);
+  used_ = 0;
 }
 
 void SpoolWriter::Send(const uint8_t* data, size_t size) {

@@ -38,7 +38,8 @@ class SpoolWriter {
   void Send(const uint8_t* data, size_t size);
 
   q455::PrinterConnection* connection_;
-  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> buffer_;  // empty when it could not be allocated
+  size_t used_ = 0;
 };
 
 // The job's settings followed by the sheet total.
