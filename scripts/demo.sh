@@ -23,5 +23,5 @@ for job in "$printer"/job-1.prn "$printer"/job-2.prn "$printer"/job-3.prn; do
   echo
   echo "=== $job"
   cat "${job%.prn}.info"
-  "$bin/pelo_dump/pelo-dump" "$job"
+  "$bin/pelo-dump" "$job"
 done

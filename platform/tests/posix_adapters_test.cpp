@@ -1,0 +1,152 @@
+// The posix adapters against real folders and a real module.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/posix/defaults_posix.h"
+#include "platform/posix/host_root_posix.h"
+
+namespace q455::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PosixAdapters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "q455-posix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "printers" / "P1");
+    fs::create_directories(root / "windows" / "system32");
+    ::setenv("Q455_ROOT", root.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("Q455_ROOT");
+    fs::remove_all(root);
+  }
+  fs::path root;
+};
+
+TEST_F(PosixAdapters, WindowsPathsMapBelowTheRoot) {
+  const std::string r = root.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\windows\\temp\\file.dat", r + "/windows/temp/file.dat"},
+      {"c:/windows/system32", r + "/windows/system32"},
+      {"D:\\x", r + "/x"},
+      {"C:", r + "/"},
+      {"\\Quenpix.dll", r + "/Quenpix.dll"},
+      {"relative\\a\\b", "relative/a/b"},
+      {"/already/host", "/already/host"},
+      {"\\\\server\\share", "//server/share"},
+  };
+  for (const auto& [windows, host] : cases) EXPECT_EQ(HostPathFromWindows(windows), host) << windows;
+}
+
+TEST_F(PosixAdapters, RootFallsBackToTheBuildRootWhenUnset) {
+  ::unsetenv("Q455_ROOT");
+  EXPECT_EQ(HostRoot(), Q455_DEFAULT_ROOT);
+  ::setenv("Q455_ROOT", "", 1);
+  EXPECT_EQ(HostRoot(), Q455_DEFAULT_ROOT);
+}
+
+TEST_F(PosixAdapters, SpoolerKeepsBytesPagesAndOrderAcrossItsBuffer) {
+  auto printer = DefaultPrinterSpooler().OpenPrinterA("P1");
+  ASSERT_TRUE(printer);
+  const uint8_t early = 1;
+  EXPECT_FALSE(printer->WritePrinter(&early, 1)) << "no document started";
+  EXPECT_FALSE(printer->EndPagePrinter());
+  ASSERT_EQ(printer->StartDocPrinterA("doc", "RAW"), 1u);
+
+  std::string expected;
+  std::vector<uint8_t> big(300000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i % 251);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 5000; ++i) {
+      const uint8_t small[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(round), 0xAB};
+      ASSERT_TRUE(printer->WritePrinter(small, 3));
+      expected.append(reinterpret_cast<const char*>(small), 3);
+    }
+    ASSERT_TRUE(printer->WritePrinter(big.data(), static_cast<uint32_t>(big.size())));
+    expected.append(reinterpret_cast<const char*>(big.data()), big.size());
+    EXPECT_TRUE(printer->StartPagePrinter());
+    EXPECT_FALSE(printer->StartPagePrinter()) << "pages do not nest";
+    EXPECT_TRUE(printer->EndPagePrinter());
+  }
+  EXPECT_TRUE(printer->WritePrinter(nullptr, 0));
+  ASSERT_TRUE(printer->EndDocPrinter());
+  EXPECT_TRUE(printer->ClosePrinter());
+
+  EXPECT_EQ(ReadText(root / "printers/P1/job-1.prn"), expected);
+  EXPECT_EQ(ReadText(root / "printers/P1/job-1.info"),
+            "document=doc\ndatatype=RAW\npages=3\nbytes=" + std::to_string(expected.size()) + "\n");
+  EXPECT_FALSE(fs::exists(root / "printers/P1/job-1.prn.part"));
+}
+
+TEST_F(PosixAdapters, UnfinishedDocumentsNeverLookFinished) {
+  auto a = DefaultPrinterSpooler().OpenPrinterA("P1");
+  auto b = DefaultPrinterSpooler().OpenPrinterA("P1");
+  ASSERT_EQ(a->StartDocPrinterA("a", "RAW"), 1u);
+  ASSERT_EQ(b->StartDocPrinterA("b", "RAW"), 2u) << "an open document holds its id";
+  const uint8_t byte = 7;
+  a->WritePrinter(&byte, 1);
+  b->WritePrinter(&byte, 1);
+  EXPECT_TRUE(a->AbortPrinter());
+  a->ClosePrinter();
+  b->ClosePrinter();  // closed without EndDocPrinter
+  EXPECT_FALSE(fs::exists(root / "printers/P1/job-1.prn.part"));
+  EXPECT_EQ(ReadText(root / "printers/P1/job-2.prn.part"), "\x07");
+  EXPECT_FALSE(fs::exists(root / "printers/P1/job-2.prn"));
+  EXPECT_FALSE(fs::exists(root / "printers/P1/job-2.info"));
+  EXPECT_EQ(b->StartDocPrinterA("c", "RAW"), 0u) << "a closed handle starts nothing";
+}
+
+TEST_F(PosixAdapters, LoaderMapsDllNamesOntoSharedObjects) {
+  fs::copy_file(Q455_FIXTURE_MODULE, root / "windows/system32/libFixture.so");
+  auto module = DefaultLibraryLoader().LoadLibraryA("C:\\windows\\system32\\Fixture.dll");
+  ASSERT_TRUE(module);
+  auto answer = reinterpret_cast<int32_t (*)()>(module->GetProcAddress("FixtureAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(module->GetProcAddress("GetScaleSrcByDst"), nullptr);
+
+  EXPECT_FALSE(DefaultLibraryLoader().LoadLibraryA("C:\\windows\\system32\\Missing.dll"));
+  EXPECT_FALSE(DefaultLibraryLoader().LoadLibraryA("libc.so.6")) << "bare names are not searched for";
+}
+
+TEST_F(PosixAdapters, FolderLookupsRespectTheCallersBuffer) {
+  const std::string system32 = root.string() + "/windows/system32";
+  EXPECT_EQ(DefaultSystemFolders().GetSystemDirectoryA(260), system32);
+  EXPECT_FALSE(DefaultSystemFolders().GetSystemDirectoryA(system32.size()).has_value());
+  EXPECT_EQ(DefaultSystemFolders().GetSystemDirectoryA(system32.size() + 1), system32);
+
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("TMPDIR", "/var/tmp", 1);
+  EXPECT_EQ(DefaultSystemFolders().GetTempPathA(256), "/var/tmp/");
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(DefaultSystemFolders().GetTempPathA(256), "/tmp/");
+  EXPECT_FALSE(DefaultSystemFolders().GetTempPathA(5).has_value());
+  if (saved) ::setenv("TMPDIR", savedValue.c_str(), 1);
+}
+
+TEST_F(PosixAdapters, TouchCreatesWithoutTruncating) {
+  const fs::path file = root / "windows" / "t.dat";
+  EXPECT_TRUE(DefaultFileAccess().TouchForAppend("C:\\windows\\t.dat"));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  std::ofstream(file) << "keep";
+  EXPECT_TRUE(DefaultFileAccess().TouchForAppend(file.string()));
+  EXPECT_EQ(ReadText(file), "keep");
+  EXPECT_FALSE(DefaultFileAccess().TouchForAppend((root / "no" / "such" / "dir.dat").string()));
+}
+
+}  // namespace
+}  // namespace q455::posix
