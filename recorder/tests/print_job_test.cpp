@@ -133,6 +133,33 @@ TEST_F(PrintJobTest, PosterTilesAreSentTileByTile) {
   EXPECT_EQ(fake.spooler.log, DocumentLog(8, 8 * (2 + 12 + 7)));
 }
 
+TEST_F(PrintJobTest, PosterSheetsWithManyBandsKeepEveryTilesBandsApart) {
+  SettingsFields f;
+  f.tileCount = 9;
+  f.resolution = 600;
+  f.pageWidth = 5100;
+  f.pageHeight = 6600;  // 17 bands of 400 rows per sheet
+  auto started = Start(f);
+  PrintJob& job = *started.job;
+  for (int tile = 0; tile < 9; ++tile) {
+    ASSERT_EQ(job.currentSheet(tile).bands.size(), 17u);
+    DrawRecord r = MakeRecord(76, 1);
+    r.payload[0] = static_cast<uint8_t>(tile);
+    ASSERT_TRUE(job.AppendToCurrentSheet(tile, static_cast<size_t>(8 + tile), std::move(r)));
+  }
+  OnePageDump(job);
+  EndDoc(std::move(started.job), nullptr);
+
+  Bytes expected;
+  expected.raw(ExpectedHeader(block, 118, 70, 118, 236, 0x1234, 9));
+  for (int tile = 0; tile < 9; ++tile) {
+    const uint16_t top = static_cast<uint16_t>((8 + tile) * 400);
+    const uint16_t height = tile == 8 ? 200 : 400;
+    expected.u16(1).band(top, static_cast<uint16_t>(top + height), 5100, height, 7).record(76, {static_cast<uint8_t>(tile)});
+  }
+  EXPECT_EQ(fake.spooler.written, expected.v);
+}
+
 TEST_F(PrintJobTest, ReverseOrderSendsTheLastPageFirst) {
   SettingsFields f;
   f.reverseOrder = 1;
