@@ -1,0 +1,1 @@
+// Sheet geometry: built here.

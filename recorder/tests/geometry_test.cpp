@@ -1,0 +1,2 @@
+// Sheet geometry tests: built here.
+#include <gtest/gtest.h>
