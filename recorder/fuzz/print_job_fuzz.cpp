@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream sink;
   pelo::dump::DumpOptions options;
   options.summary = true;
+  options.decoders.clear();  // the appended records are stand-ins, not real payloads
   const auto result = pelo::dump::DumpSpool(fake.spooler.written, sink, options);
   if (!result.ok) __builtin_trap();
   return 0;

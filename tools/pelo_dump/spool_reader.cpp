@@ -1,5 +1,7 @@
 #include "tools/pelo_dump/spool_reader.h"
 
+#include "tools/pelo_dump/block_transfer_decoder.h"
+
 #include <algorithm>
 #include <sstream>
 #include <streambuf>
@@ -376,7 +378,9 @@ const char* RecordTypeName(uint16_t type) {
   return nullptr;
 }
 
-PayloadDecoderTable DefaultPayloadDecoders() { return {}; }
+PayloadDecoderTable DefaultPayloadDecoders() {
+  return {{76, DecodeBlockTransfer}};
+}
 
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const DumpOptions& options) {
   return Reader(stream, out, options).Run();

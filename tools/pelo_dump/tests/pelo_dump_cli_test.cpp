@@ -62,13 +62,19 @@ ProgramRun RunDump(const std::string& args) {
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
 TEST(PeloDumpCli, WellFormedFileExitsZero) {
-  const fs::path file = WriteFile("job.prn", test_streams::SampleStream());
+  // One sheet: a 283-byte block transfer without source, then the filler
+  // sheet; records are 128 + 6 + 283 = 417 and 417 + 14 + 32 = 463.
+  test_streams::StreamBuilder s;
+  s.Raw(test_streams::SampleHeader(2));
+  s.U16(1).Band(0, 64, 2400, 64, 289).U16(76).U32(283).Fill(283);
+  s.U16(1).Band(0, 64, 2400, 64, 32).U16(84).U32(26).Fill(26);
+  const fs::path file = WriteFile("job.prn", s.bytes());
   for (const char* mode : {"", "--summary "}) {
     SCOPED_TRACE(mode);
     const ProgramRun r = RunDump(mode + Quoted(file));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("end of stream @228: 2 sheets, 3 bands, 4 records\n"), std::string::npos)
+    EXPECT_NE(r.out.find("end of stream @463: 2 sheets, 2 bands, 2 records\n"), std::string::npos)
         << r.out;
   }
 }

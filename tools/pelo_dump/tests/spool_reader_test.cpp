@@ -28,7 +28,15 @@ struct Dumped {
   std::string text;
 };
 
-Dumped Dump(const std::vector<uint8_t>& stream, const DumpOptions& options = {}) {
+// The structure tests use payloads that mean nothing to the record decoders,
+// so they list with no decoder unless a test installs its own.
+DumpOptions Structural() {
+  DumpOptions options;
+  options.decoders.clear();
+  return options;
+}
+
+Dumped Dump(const std::vector<uint8_t>& stream, const DumpOptions& options = Structural()) {
   std::ostringstream out;
   DumpResult r = DumpSpool(stream, out, options);
   return {r, out.str()};
@@ -81,7 +89,7 @@ TEST(PeloDumpListing, FullListingOfSampleStream) {
 }
 
 TEST(PeloDumpListing, SummaryListsHeaderAndOneLinePerSheet) {
-  DumpOptions options;
+  DumpOptions options = Structural();
   options.summary = true;
   const Dumped d = Dump(SampleStream(), options);
   ASSERT_TRUE(d.result.ok) << d.result.message;
@@ -104,7 +112,7 @@ TEST(PeloDumpListing, PreviewLengthFollowsOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.previewBytes);
-    DumpOptions options;
+    DumpOptions options = Structural();
     options.previewBytes = c.previewBytes;
     const Dumped d = Dump(SampleStream(), options);
     EXPECT_NE(d.text.find(c.record3Line), std::string::npos) << d.text;
@@ -197,7 +205,7 @@ TEST(PeloDumpChecks, OnlyTheKnownRecordTypesAreAccepted) {
     StreamBuilder s;
     s.Raw(SampleHeader(1)).U16(1).Band(0, 1, 1, 1, 7).Record(static_cast<uint16_t>(type), {9});
     std::ostringstream out;
-    const DumpResult r = DumpSpool(s.bytes(), out);
+    const DumpResult r = DumpSpool(s.bytes(), out, Structural());
     const bool isKnown = std::find(known.begin(), known.end(), type) != known.end();
     ASSERT_EQ(r.ok, isKnown) << "type " << type << ": " << r.message;
     ASSERT_EQ(RecordTypeName(static_cast<uint16_t>(type)) != nullptr, isKnown) << type;
@@ -338,7 +346,7 @@ TEST(PeloDumpChecks, MalformedStreamsReportOffsetAndReason) {
   for (const Malformed& c : MalformedStreams()) {
     SCOPED_TRACE(c.name);
     for (bool summary : {false, true}) {
-      DumpOptions options;
+      DumpOptions options = Structural();
       options.summary = summary;
       const Dumped d = Dump(c.stream, options);
       EXPECT_FALSE(d.result.ok);
@@ -361,7 +369,7 @@ TEST(PeloDumpChecks, ListingUpToTheProblemIsKept) {
 // Decoders are the extension point for per-type payload layouts.
 TEST(PeloDumpDecoders, DecoderReplacesPreviewAndSeesExactPayload) {
   std::vector<uint8_t> seen;
-  DumpOptions options;
+  DumpOptions options = Structural();
   options.decoders[76] = [&](std::span<const uint8_t> payload, std::ostream& out,
                              std::string_view indent) -> std::optional<PayloadProblem> {
     seen.assign(payload.begin(), payload.end());
@@ -381,7 +389,7 @@ TEST(PeloDumpDecoders, DecoderReplacesPreviewAndSeesExactPayload) {
 TEST(PeloDumpDecoders, DecoderProblemIsReportedAtItsFileOffset) {
   for (bool summary : {false, true}) {
     SCOPED_TRACE(summary ? "summary" : "full");
-    DumpOptions options;
+    DumpOptions options = Structural();
     options.summary = summary;
     options.decoders[81] = [](std::span<const uint8_t>, std::ostream&,
                               std::string_view) -> std::optional<PayloadProblem> {
@@ -397,7 +405,7 @@ TEST(PeloDumpDecoders, DecoderProblemIsReportedAtItsFileOffset) {
 
 TEST(PeloDumpDecoders, FillerNeverReachesTheTextDecoder) {
   int calls = 0;
-  DumpOptions options;
+  DumpOptions options = Structural();
   options.decoders[84] = [&](std::span<const uint8_t>, std::ostream&,
                              std::string_view) -> std::optional<PayloadProblem> {
     ++calls;
