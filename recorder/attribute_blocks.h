@@ -21,13 +21,8 @@ inline ShortRect ReadShortRect(const uint8_t* p) {
   return {LoadI16(p), LoadI16(p + 2), LoadI16(p + 4), LoadI16(p + 6)};
 }
 
-// A box by its top-left corner and size, all signed 16-bit.
-struct ShortBox {
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t width = 0;
-  int16_t height = 0;
-};
+// The caller's boxes: x, y, width, height.
+using ShortBox = CellBox;
 
 inline ShortBox ReadShortBox(const uint8_t* p) {
   return {LoadI16(p), LoadI16(p + 2), LoadI16(p + 4), LoadI16(p + 6)};
