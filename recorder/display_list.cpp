@@ -1,15 +1,17 @@
 #include "recorder/display_list.h"
 
 #include <algorithm>
+#include <new>
 
 #include "recorder/bytes.h"
 
 namespace pelo {
 
-DrawRecord MakeRecord(uint16_t type, uint32_t length) {
+DrawRecord MakeRecord(uint16_t type, uint64_t length) {
+  if (length > UINT32_MAX) throw std::bad_alloc();
   DrawRecord record;
   record.type = type;
-  record.length = length;
+  record.length = static_cast<uint32_t>(length);
   if (length > 0) record.payload = std::make_unique<uint8_t[]>(length);  // value-initialised: zero-filled
   return record;
 }

@@ -31,8 +31,9 @@ struct DrawRecord {
 };
 
 // A record of the given type with a zero-filled payload of `length` bytes.
-// Throws std::bad_alloc when the payload cannot be allocated.
-DrawRecord MakeRecord(uint16_t type, uint32_t length);
+// Throws std::bad_alloc when the payload cannot be allocated, or when its
+// length does not fit the 32-bit length field.
+DrawRecord MakeRecord(uint16_t type, uint64_t length);
 
 struct Band {
   uint16_t top = 0;

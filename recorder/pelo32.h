@@ -24,6 +24,14 @@ Q455_EXPORT int32_t Q455_STDCALL OnePageDump32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_CDECL EndDoc32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL SetToLandscape(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL SetToPortrait(PELO32_ARGS);
+// a1, a2: destination x, y; a3: source BITMAP header or 0; a4, a5: source
+// x, y; a6, a7: width, height; a8: raster operation; a9: brush object or 0;
+// a10: DRAWMODE; a11: source bits; a12: band window.
+Q455_EXPORT int32_t Q455_STDCALL BitBlt32(PELO32_ARGS);
+// a1, a2: destination and source boxes (x, y, width, height); a3: source
+// BITMAP header or 0; a4: raster operation; a5: brush object or 0; a6:
+// DRAWMODE; a7: clip rectangle; a11: source bits.
+Q455_EXPORT int32_t Q455_STDCALL DevStretchBlt32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL Pixel32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL DIBBlt32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL BitmapBits32(PELO32_ARGS);

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "recorder/attribute_blocks.h"
+#include "recorder/block_transfer.h"
 #include "recorder/pelo32.h"
 #include "recorder/print_job.h"
 
@@ -34,6 +36,9 @@ template <typename T>
 const T* Ptr(uintptr_t v) {
   return reinterpret_cast<const T*>(v);
 }
+
+// 16-bit values travel in the low half of an argument.
+int16_t I16(uintptr_t v) { return pelo::TruncI16(static_cast<int64_t>(v & 0xFFFF)); }
 
 }  // namespace
 
@@ -77,6 +82,24 @@ int32_t Q455_STDCALL SetToPortrait(PELO32_ARGS) {
   return WithJob([](pelo::PrintJob& job) {
     pelo::SetToPortrait(job);
     return 1;
+  });
+}
+
+int32_t Q455_STDCALL BitBlt32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    const pelo::BitBltCall call{I16(a1),  I16(a2),          Ptr<uint8_t>(a3), I16(a4),
+                                I16(a5),  I16(a6),          I16(a7),          static_cast<uint32_t>(a8),
+                                pelo::PhysBrushOf(a9), Ptr<uint8_t>(a10), Ptr<uint8_t>(a11), Ptr<uint8_t>(a12)};
+    return pelo::RecordBitBlt(job, call);
+  });
+}
+
+int32_t Q455_STDCALL DevStretchBlt32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    const pelo::DevStretchBltCall call{Ptr<uint8_t>(a1),      Ptr<uint8_t>(a2), Ptr<uint8_t>(a3),
+                                       static_cast<uint32_t>(a4), pelo::PhysBrushOf(a5), Ptr<uint8_t>(a6),
+                                       Ptr<uint8_t>(a7),      Ptr<uint8_t>(a11)};
+    return pelo::RecordDevStretchBlt(job, call);
   });
 }
 

@@ -1,0 +1,368 @@
+#include "recorder/block_transfer.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "recorder/attribute_blocks.h"
+#include "recorder/block_transfer_record.h"
+#include "recorder/geometry.h"
+#include "recorder/pixel_ops.h"
+
+namespace pelo {
+namespace {
+
+namespace off = block_transfer_offset;
+
+constexpr uint32_t kSrcCopy = 0x00CC0020;
+
+// The source of a transfer with what every recorder derives from it.
+struct Source {
+  SourceBitmap header;
+  const uint8_t* bits = nullptr;
+  uint32_t bpp = 0;  // recorded bytes per pixel: 1 grey, 3 colour
+
+  uint8_t bitsPixel() const { return bpp == 1 ? 8 : 24; }
+};
+
+std::optional<Source> SourceOf(const uint8_t* header, const uint8_t* bits) {
+  if (header == nullptr) return std::nullopt;
+  Source s;
+  s.header = ReadSourceBitmap(header);
+  s.bits = bits;
+  s.bpp = RecordedBytesPerPixel(s.header.bitsPerPixel);
+  return s;
+}
+
+// The image area of a record: its RecordBitmap and the payload bytes it
+// takes, which some recorders make longer than the image.
+struct ImageArea {
+  RecordBitmap bitmap;
+  uint64_t bytes = 0;
+};
+
+// A zero-filled type-76 record with its header written; the image, when
+// there is one, is filled in by the caller at kPixels.
+DrawRecord NewBlockTransfer(int32_t left, int32_t top, int32_t width, int32_t height, uint32_t rop,
+                            const uint8_t* brush, const std::optional<ImageArea>& image) {
+  const uint64_t length = image ? off::kPixels + image->bytes : kBlockTransferNoSourceLength;
+  DrawRecord record = MakeRecord(record_type::kBlockTransfer, length);
+  uint8_t* p = record.payload.get();
+  StoreI16(p + off::kLeft, TruncI16(left));
+  StoreI16(p + off::kTop, TruncI16(top));
+  StoreU16(p + off::kWidth, TruncU16(width));
+  StoreU16(p + off::kHeight, TruncU16(height));
+  StoreU32(p + off::kRop, rop);
+  CopyBrush(brush, p + off::kBrush);
+  if (image) {
+    p[off::kHasSource] = 1;
+    StoreRecordBitmap(p + off::kBitmap, image->bitmap);
+  }
+  return record;
+}
+
+ImageArea PlainImage(const Source& s, int32_t width, int32_t rows, uint16_t bmType) {
+  const uint32_t stride = RowStride(static_cast<uint32_t>(width) * s.bpp);
+  return {{bmType, TruncU16(width), TruncU16(rows), TruncU16(stride), 1, s.bitsPixel(), 0},
+          static_cast<uint64_t>(stride) * static_cast<uint32_t>(rows)};
+}
+
+// The first tile whose part of the enlarged page the destination touches.
+struct TouchedTile {
+  int index = 0;  // 0-based
+  ShortRect rect;
+};
+
+std::optional<TouchedTile> FirstTouchedTile(const PrintJob& job, const ShortRect& d) {
+  const JobSettings& s = job.settings;
+  for (int k = 1; k <= s.tileCount(); ++k) {
+    const auto t = TileRect(s.tileCount(), k, s.pageWidth(), s.pageHeight());
+    if (t && RectsTouch(*t, d)) return TouchedTile{k - 1, *t};
+  }
+  return std::nullopt;
+}
+
+// Source columns that cover destination columns [from, to) of a transfer
+// whose source width `srcW` maps onto `dstW` destination columns from
+// `dstX`; truncating toward zero.
+int16_t SourceColumn(int16_t srcX, int32_t column, int32_t dstX, int32_t srcW, int32_t dstW) {
+  return TruncI16(srcX + (column - dstX) * srcW / dstW);
+}
+
+// The band with this index on a tile's open sheet, or null when the index
+// lies above or below the sheet.
+Band* BandAt(PrintJob& job, int tile, int32_t index) {
+  if (index < 0) return nullptr;
+  return job.BandOfCurrentSheet(tile, static_cast<size_t>(index));
+}
+
+int32_t BandHeight(PrintJob& job) { return job.currentSheet(0).bandHeight; }
+
+// Extracts sw x sh source pixels at (x0, y0) with the row above as row sh,
+// and scales them into the record's image.
+bool ExtractAndScale(PrintJob& job, const Source& s, int32_t x0, int32_t y0, int32_t sw, int32_t sh,
+                     int32_t adjoiningRow, uint8_t* dst, int32_t dstW, int32_t dstH) {
+  if (sw < 0 || sh < 0) return false;
+  const uint32_t stride = RowStride(static_cast<uint32_t>(sw) * s.bpp);
+  std::vector<uint8_t> work(static_cast<size_t>(stride) * (static_cast<size_t>(sh) + 1));
+  if (ExtractRegionWithAdjoiningRow(s.header, s.bits, x0, y0, sw, sh, stride, work.data(), work.size()) !=
+      ExtractResult::kOk) {
+    return false;
+  }
+  ScaleBand(job.scaler, work.data(), dst, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+            static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), s.bpp,
+            work.data() + static_cast<size_t>(std::max(adjoiningRow, 0)) * stride);
+  return true;
+}
+
+// Extracts sw x sh source pixels, scales them to dstW x dstH and turns the
+// result a quarter into `dst` (dstW rows of dstH pixels), as landscape pages
+// lie on the upright sheet.
+bool ExtractScaleAndTurn(PrintJob& job, const Source& s, int32_t x0, int32_t y0, int32_t sw, int32_t sh,
+                         uint8_t* dst, int32_t dstW, int32_t dstH) {
+  if (sw < 0 || sh < 0) return false;
+  const uint32_t stride = RowStride(static_cast<uint32_t>(sw) * s.bpp);
+  std::vector<uint8_t> work(static_cast<size_t>(stride) * std::max<size_t>(static_cast<size_t>(sh), 1));
+  if (ExtractRegion(s.header, s.bits, x0, y0, sw, sh, stride, work.data(), work.size()) != ExtractResult::kOk) {
+    return false;
+  }
+  const uint32_t scaledStride = RowStride(static_cast<uint32_t>(dstW) * s.bpp);
+  std::vector<uint8_t> scaled(static_cast<size_t>(scaledStride) * static_cast<size_t>(dstH));
+  ScaleBand(job.scaler, work.data(), scaled.data(), static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+            static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), s.bpp,
+            work.data() + static_cast<size_t>(std::max(sh - 1, 0)) * stride);
+  TurnImage(scaled.data(), static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), dst, s.bpp);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// One page per sheet, portrait: the whole transfer goes, unsplit, to the band
+// of its top row on the first tile it touches.
+int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
+  const std::optional<BandWindow> window =
+      c.bandWindow ? std::optional(ReadBandWindow(c.bandWindow)) : std::nullopt;
+  if (window && !SpanVisible(*window, c.y, c.height)) return 1;
+
+  const int32_t m = TileScale(job.settings.tileCount());
+  const int16_t mx = TruncI16(m * c.x), my = TruncI16(m * c.y);
+  const ShortRect d{mx, my, TruncI16(m * (c.x + c.width)), TruncI16(m * (c.y + c.height))};
+  const auto tile = FirstTouchedTile(job, d);
+  if (!tile) return 1;
+  const ShortRect o = IntersectRects(tile->rect, d);
+  const int32_t relY = my - tile->rect.top;
+  const ShortRect r = ToTile(o, tile->rect);
+  if (window && !SpanVisible(*window, relY, c.height)) return 1;
+  if (relY < 0) return 1;
+  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+  if (rw < 0 || rh < 0) return 1;
+  const int32_t band = relY / BandHeight(job);
+  if (BandAt(job, tile->index, band) == nullptr) return 1;
+
+  const auto src = SourceOf(c.source, c.bits);
+  std::optional<ImageArea> image;
+  int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
+  if (src) {
+    const int32_t mw = TruncI16(m * c.width);
+    if (mw == 0 || c.height == 0) return 1;
+    ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};
+    job.scaler.GetScaleSrcByDst({c.srcX, c.srcY}, {c.width, c.height}, {mx, my}, {mw, TruncI16(m * c.height)},
+                                {o.left, o.top}, {o.right, o.bottom}, s, 0);
+    s.left = SourceColumn(c.srcX, o.left, mx, c.width, mw);
+    s.right = SourceColumn(c.srcX, o.right, mx, c.width, mw);
+    sx0 = s.left, sy0 = s.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    image = PlainImage(*src, rw, rh, static_cast<uint16_t>(src->header.bmType));
+  } else {
+    FixPatternColours(c.brush, c.drawMode);
+  }
+  DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image);
+  if (src && !ExtractAndScale(job, *src, sx0, sy0, sw, sh, sh, record.payload.get() + off::kPixels, rw, rh)) {
+    return 0;
+  }
+  job.AppendToCurrentSheet(tile->index, static_cast<size_t>(band), std::move(record));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// One page per sheet, landscape: the page lies turned on the sheet, so page
+// x runs down the sheet. Only the part inside the band of the left edge is
+// recorded.
+int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
+  const int32_t m = TileScale(job.settings.tileCount());
+  const int16_t mx = TruncI16(m * c.x), my = TruncI16(m * c.y);
+  const ShortRect d{mx, my, TruncI16(m * (c.x + c.width)), TruncI16(m * (c.y + c.height))};
+  const auto tile = FirstTouchedTile(job, d);
+  if (!tile) return 1;
+  ShortRect r = ToTile(IntersectRects(tile->rect, d), tile->rect);
+  if (r.left < 0) return 1;
+  const Band* band = BandAt(job, tile->index, r.left / BandHeight(job));
+  if (band == nullptr) return 1;
+  r.left = std::max<int16_t>(r.left, TruncI16(band->top));
+  r.right = std::min<int16_t>(r.right, TruncI16(band->bottom));
+  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+  if (rw < 0 || rh < 0) return 1;
+
+  const auto src = SourceOf(c.source, c.bits);
+  std::optional<ImageArea> image;
+  int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
+  if (src) {
+    const int32_t mw = TruncI16(m * c.width);
+    if (mw == 0 || c.height == 0) return 1;
+    const ShortRect clip{TruncI16(r.left + tile->rect.left), TruncI16(r.top + tile->rect.top),
+                         TruncI16(r.right + tile->rect.left), TruncI16(r.bottom + tile->rect.top)};
+    ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};
+    job.scaler.GetScaleSrcByDst({c.srcX, c.srcY}, {c.width, c.height}, {mx, my}, {mw, TruncI16(m * c.height)},
+                                {clip.left, clip.top}, {clip.right, clip.bottom}, s, 0);
+    s.left = SourceColumn(c.srcX, clip.left, mx, c.width, mw);
+    s.right = SourceColumn(c.srcX, clip.right, mx, c.width, mw);
+    sx0 = s.left, sy0 = s.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    // The turned image: rh pixels per row, rw rows; the record reserves
+    // rows for the padded width, more than the image needs.
+    const uint32_t stride = RowStride(static_cast<uint32_t>(rh) * src->bpp);
+    image = ImageArea{{static_cast<uint16_t>(src->header.bmType), TruncU16(rh), TruncU16(rw), TruncU16(stride), 1,
+                       src->bitsPixel(), 0},
+                      static_cast<uint64_t>(stride) * RowStride(static_cast<uint32_t>(rw) * src->bpp)};
+  } else {
+    FixPatternColours(c.brush, c.drawMode);
+  }
+  TurnHatch(c.brush);
+  const Margins margins = GetMargins(job.settings);
+  const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
+  DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image);
+  if (src && !ExtractScaleAndTurn(job, *src, sx0, sy0, sw, sh, record.payload.get() + off::kPixels, rw, rh)) {
+    return 0;
+  }
+  job.AppendToCurrentSheet(tile->index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Several pages per sheet: the page shrinks into its cell on tile 0's open
+// sheet, and the transfer is split at band boundaries, each piece with its
+// own slice of the scaled source.
+int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
+  const JobSettings& settings = job.settings;
+  const auto placement = PlacementFor(settings.orientation(), settings.pagesPerSheet());
+  const auto frame = CellFrameFor(settings, job.cellIndex);
+  if (!placement || !frame) return 1;
+  const ShortRect placed = Place(*placement, ShortRect{c.x, c.y, TruncI16(c.x + c.width), TruncI16(c.y + c.height)},
+                                 *frame);
+  const int32_t x = placed.left, y = placed.top;
+  const int32_t w = placed.right - placed.left, h = placed.bottom - placed.top;
+  if (w < 0 || h < 0 || y < 0) return 1;
+  // Pages that lie turned in their cell take their source turned as well.
+  const bool turned = *placement != Placement::kInCell;
+
+  const auto src = SourceOf(c.source, c.bits);
+  const int32_t bandHeight = BandHeight(job);
+  int32_t cur = y;
+  for (int32_t u = y / bandHeight;; ++u) {
+    const Band* band = BandAt(job, 0, u);
+    if (band == nullptr || cur < band->top || cur >= band->bottom) break;
+    const int32_t segTop = cur;
+    const int32_t segBottom = std::min<int32_t>(y + h, band->bottom);
+    if (y + h > band->bottom) cur = band->bottom;
+    const int32_t rows = segBottom - segTop;
+
+    std::optional<ImageArea> image;
+    if (src) image = PlainImage(*src, w, rows, static_cast<uint16_t>(src->header.bmType));
+    DrawRecord record = NewBlockTransfer(x, segTop, w, rows, c.rop, c.brush, image);
+    if (src) {
+      uint8_t* pixels = record.payload.get() + off::kPixels;
+      const int16_t srcH = src->header.height;
+      const PackedXY origin = turned ? PackedXY{srcH - c.srcY - c.height, c.srcX} : PackedXY{c.srcX, c.srcY};
+      const PackedXY size = turned ? PackedXY{c.height, c.width} : PackedXY{c.width, c.height};
+      ShortRect s{TruncI16(origin.x), TruncI16(origin.y), TruncI16(origin.x + size.x), TruncI16(origin.y + size.y)};
+      job.scaler.GetScaleSrcByDst(origin, size, {x, y}, {w, h}, {x, segTop}, {x + w, segBottom}, s, 0);
+      const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+      if (!turned) {
+        if (RowStride(static_cast<uint32_t>(c.width) * src->bpp) == 0) return 1;
+        if (!ExtractAndScale(job, *src, s.left, s.top, c.width, sh, sh, pixels, w, rows)) return 0;
+      } else {
+        // The turned slice: source columns S.top .. S.bottom become rows,
+        // with a spare zero row after them in memory order for the scaler.
+        if (sw < 0 || sh < 0) return 0;
+        const uint32_t inStride = RowStride(static_cast<uint32_t>(sh + 1) * src->bpp);
+        std::vector<uint8_t> in(static_cast<size_t>(inStride) * static_cast<size_t>(sw) + src->bpp);
+        if (ExtractRegion(src->header, src->bits, s.top, srcH - s.right, sh, sw, inStride, in.data() + src->bpp,
+                          in.size() - src->bpp) != ExtractResult::kOk) {
+          return 0;
+        }
+        const uint32_t turnedStride = RowStride(static_cast<uint32_t>(sw) * src->bpp);
+        std::vector<uint8_t> turnedImage(static_cast<size_t>(turnedStride) * (static_cast<size_t>(sh) + 1));
+        TurnImage(in.data(), static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), turnedImage.data(),
+                  src->bpp);
+        ScaleBand(job.scaler, turnedImage.data(), pixels, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+                  static_cast<uint32_t>(w), static_cast<uint32_t>(rows), src->bpp,
+                  turnedImage.data() + static_cast<size_t>(sh) * turnedStride);
+      }
+    }
+    job.AppendToCurrentSheet(0, static_cast<size_t>(u), std::move(record));
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t RecordBitBlt(PrintJob& job, const BitBltCall& call) {
+  const bool portrait = job.settings.orientation() == 1;
+  if (job.settings.pagesPerSheet() != 1) return SeveralPages(job, call);
+  return portrait ? PortraitOnePage(job, call) : LandscapeOnePage(job, call);
+}
+
+// The stretching transfer ignores pages per sheet and tiles: one record on
+// tile 0's open sheet, in the band of the clip's first row (portrait) or
+// first column (landscape).
+int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
+  if (c.destinationBox == nullptr || c.sourceBox == nullptr || c.clip == nullptr) return 0;
+  const ShortBox dst = ReadShortBox(c.destinationBox);
+  const ShortBox srcBox = ReadShortBox(c.sourceBox);
+  const ShortRect clip = ReadShortRect(c.clip);
+  const bool portrait = job.settings.orientation() == 1;
+  const int32_t cw = clip.right - clip.left, ch = clip.bottom - clip.top;
+  if (cw < 0 || ch < 0) return 1;
+  const int32_t lead = portrait ? clip.top : clip.left;
+  const int32_t bandIndex = lead < 0 ? -1 : lead / BandHeight(job);
+  const Band* band = BandAt(job, 0, bandIndex);
+  if (band == nullptr) return 1;
+
+  const auto src = SourceOf(c.source, c.bits);
+  std::optional<ImageArea> image;
+  ShortRect s{srcBox.x, srcBox.y, TruncI16(srcBox.x + srcBox.width), TruncI16(srcBox.y + srcBox.height)};
+  if (src) {
+    if (dst.width == 0) return 1;
+    job.scaler.GetScaleSrcByDst({srcBox.x, srcBox.y}, {srcBox.width, srcBox.height}, {dst.x, dst.y},
+                                {dst.width, dst.height}, {clip.left, clip.top}, {clip.right, clip.bottom}, s, 0);
+    s.left = SourceColumn(srcBox.x, clip.left, dst.x, srcBox.width, dst.width);
+    s.right = SourceColumn(srcBox.x, clip.right, dst.x, srcBox.width, dst.width);
+  }
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+
+  if (portrait) {
+    if (src) image = PlainImage(*src, cw, ch, 0);
+    DrawRecord record = NewBlockTransfer(clip.left, clip.top, cw, ch, kSrcCopy, c.brush, image);
+    if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh - 1, record.payload.get() + off::kPixels, cw,
+                                ch)) {
+      return 0;
+    }
+    job.AppendToCurrentSheet(0, static_cast<size_t>(bandIndex), std::move(record));
+    return 1;
+  }
+
+  if (src) {
+    // The turned image, with one zero row more than it needs.
+    const uint32_t stride = RowStride(static_cast<uint32_t>(ch) * src->bpp);
+    image = ImageArea{{static_cast<uint16_t>(src->header.bmType), TruncU16(ch), TruncU16(cw), TruncU16(stride), 1,
+                       src->bitsPixel(), 0},
+                      static_cast<uint64_t>(stride) * (static_cast<uint64_t>(cw) + 1)};
+  }
+  const Margins margins = GetMargins(job.settings);
+  const int32_t left = band->width - margins.bottom - margins.top - clip.bottom;
+  DrawRecord record = NewBlockTransfer(left, clip.left, ch, cw, c.rop, c.brush, image);
+  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, cw, ch)) {
+    return 0;
+  }
+  job.AppendToCurrentSheet(0, static_cast<size_t>(bandIndex), std::move(record));
+  return 1;
+}
+
+}  // namespace pelo
