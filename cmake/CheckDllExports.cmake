@@ -1,4 +1,5 @@
-# Checks that a DLL exports exactly the names a .def file lists, undecorated.
+# Checks that a DLL exports exactly the names a .def file lists, undecorated,
+# and that each follows the calling convention its entry states.
 # Usage: cmake -DDLL=<dll> -DOBJDUMP=<objdump> -DEXPECTED=<def file> -P CheckDllExports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -43,9 +44,10 @@ if(NOT actual STREQUAL expected)
 endif()
 message(STATUS "${DLL}: ${actual}")
 
-# Calling conventions: a name exported as "Name = Name@N" is stdcall and must
-# pop its N bytes of arguments on every return ("ret $N"); a name exported
-# as itself is cdecl and must return with a plain "ret".
+# Calling conventions: a name listed as "Name@N" (exported undecorated with
+# --kill-at) is stdcall and must pop its N bytes of arguments on every return
+# ("ret $N"); a name listed as itself is cdecl and must return with a plain
+# "ret".
 execute_process(COMMAND ${OBJDUMP} -d ${DLL} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -d ${DLL} failed")
@@ -60,10 +62,10 @@ foreach(line IN LISTS lines)
   if(NOT in_exports OR line STREQUAL "" OR line MATCHES "^;")
     continue()
   endif()
-  if(line MATCHES "^([A-Za-z0-9_]+) *= *([A-Za-z0-9_]+)@([0-9]+)$")
+  if(line MATCHES "^([A-Za-z0-9_]+)@([0-9]+)$")
     set(name "${CMAKE_MATCH_1}")
-    set(label "<_${CMAKE_MATCH_2}@${CMAKE_MATCH_3}>:")
-    math(EXPR pop "${CMAKE_MATCH_3}" OUTPUT_FORMAT HEXADECIMAL)
+    set(label "<_${CMAKE_MATCH_1}@${CMAKE_MATCH_2}>:")
+    math(EXPR pop "${CMAKE_MATCH_2}" OUTPUT_FORMAT HEXADECIMAL)
     string(REGEX REPLACE "^0x0*" "0x" pop "${pop}")
   else()
     string(REGEX REPLACE "[ =@].*$" "" name "${line}")

@@ -1,12 +1,19 @@
 // Drives a whole job with arbitrary settings and an arbitrary sequence of
-// page ends, page turns and appended records, then checks that whatever the
-// recorder sends is a well-formed stream whose sheet count matches.
+// page ends, page turns, appended records and block transfers (with the real
+// scaling library), then checks that whatever the recorder sends is a
+// well-formed stream whose sheet count matches. Sizes stay small enough for
+// the fuzzer's memory limit; positions and sources are free.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 
+#include <vector>
+
 #include "platform/fakes/fake_recorder_platform.h"
+#include "outside/quenpix/quenpix.h"
+#include "recorder/attribute_blocks.h"
+#include "recorder/block_transfer.h"
 #include "recorder/print_job.h"
 #include "tools/pelo_dump/spool_reader.h"
 
@@ -18,6 +25,8 @@ class Input {
   bool empty() const { return pos_ >= size_; }
   uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
   uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
+  // A signed value in [-limit, limit].
+  int16_t Around(int limit) { return static_cast<int16_t>(U16() % (2 * limit + 1) - limit); }
 
  private:
   const uint8_t* data_;
@@ -47,14 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(block + off::kPrinterName, (pick & 0x80) ? "Q455\0" : "None\0", 5);
   }
 
+  // The scaling library's functions are linked in and offered through the
+  // fake loader, so the job binds them the way it binds the real library.
   q455::fakes::FakeRecorderPlatform fake;
+  fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
+      {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)},
+      {"ScalingGrayByBand", reinterpret_cast<void*>(&ScalingGrayByBand)},
+      {"ScalingColorByBand", reinterpret_cast<void*>(&ScalingColorByBand)},
+      {"ScalingGray", reinterpret_cast<void*>(&ScalingGray)}};
   pelo::StartedJob started = pelo::StartDoc(block, "fuzz", fake.platform);
   if (!started.job) return 0;
   pelo::PrintJob& job = *started.job;
   int pageEnds = 0;
   while (!in.empty()) {
     const uint8_t op = in.Byte();
-    switch (op % 5) {
+    switch (op % 7) {
       case 0:
         if (++pageEnds <= 2000) pelo::OnePageDump(job);
         break;
@@ -64,6 +80,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2:
         pelo::SetToPortrait(job);
         break;
+      case 5:
+      case 6: {
+        // A source bitmap whose bits hold exactly the rows its header claims.
+        const uint8_t depths[] = {1, 24, 8, 1};
+        std::vector<uint8_t> header(10, 0);
+        const int16_t srcW = static_cast<int16_t>(in.Byte() % 48), srcH = static_cast<int16_t>(in.Byte() % 48);
+        pelo::StoreI16(header.data() + 2, srcW);
+        pelo::StoreI16(header.data() + 4, srcH);
+        header[9] = depths[in.Byte() % 4];
+        const pelo::SourceBitmap sb = pelo::ReadSourceBitmap(header.data());
+        std::vector<uint8_t> bits(static_cast<size_t>(sb.RowBytes()) * static_cast<size_t>(srcH) + 1, 0x5A);
+        const bool withSource = in.Byte() & 1;
+        std::vector<uint8_t> brush(280, 0);
+        brush[12] = in.Byte() % 8;  // style
+        std::vector<uint8_t> drawMode(32, 0x33);
+        std::vector<uint8_t> window = {0, 0, 0, 0, 0, 0, 0, 0};
+        pelo::StoreU16(window.data(), in.U16());
+        pelo::StoreU16(window.data() + 2, in.U16());
+        if (op % 7 == 5) {
+          pelo::BitBltCall c{in.Around(9000), in.Around(9000), withSource ? header.data() : nullptr,
+                             in.Around(64), in.Around(64), in.Around(600), in.Around(600), 0x00CC0020,
+                             brush.data() + 10, drawMode.data(), bits.data(),
+                             (in.Byte() & 1) ? window.data() : nullptr};
+          pelo::RecordBitBlt(job, c);
+        } else {
+          std::vector<uint8_t> boxes(24);
+          for (int i = 0; i < 12; ++i) pelo::StoreI16(boxes.data() + 2 * i, in.Around(i % 4 < 2 ? 9000 : 600));
+          pelo::DevStretchBltCall c{boxes.data(), boxes.data() + 8, withSource ? header.data() : nullptr,
+                                    0x00CC0020, brush.data() + 10, drawMode.data(), boxes.data() + 16,
+                                    bits.data()};
+          pelo::RecordDevStretchBlt(job, c);
+        }
+        break;
+      }
       default: {
         const int tile = in.Byte() % 10;
         const size_t band = in.Byte() % 24;
