@@ -15,13 +15,21 @@ printer="$Q455_ROOT/printers/Q455"
 rm -f "$printer"/job-*
 bin=build/host/tools
 
-"$bin/print_sample/pelo-print-sample" --pages 3 --document "Three portrait pages"
-"$bin/print_sample/pelo-print-sample" --pages 5 --per-sheet 4 --landscape --document "Five landscape pages, four per sheet"
-"$bin/print_sample/pelo-print-sample" --pages 1 --tiles 4 --resolution 600 --document "One poster page on four sheets"
+sample="$bin/print_sample/pelo-print-sample"
+"$sample" --pages 2 --document "Two portrait pages"
+"$sample" --pages 1 --landscape --letter --document "One landscape page"
+"$sample" --pages 3 --per-sheet 2 --document "Three pages, two per sheet"
+"$sample" --pages 5 --per-sheet 4 --landscape --document "Five landscape pages, four per sheet"
+"$sample" --pages 6 --per-sheet 6 --resolution 600 --document "Six pages on one sheet at 600 dpi"
+"$sample" --pages 1 --tiles 4 --document "One poster page on four sheets"
 
-for job in "$printer"/job-1.prn "$printer"/job-2.prn "$printer"/job-3.prn; do
+# The first document in full, every document in summary.
+echo
+echo "=== $printer/job-1.prn"
+cat "$printer/job-1.info"
+"$bin/pelo-dump" "$printer/job-1.prn"
+for job in "$printer"/job-*.prn; do
   echo
-  echo "=== $job"
-  cat "${job%.prn}.info"
-  "$bin/pelo-dump" "$job"
+  echo "=== $job: $(head -n 1 "${job%.prn}.info")"
+  "$bin/pelo-dump" --summary "$job" | sed -n '/^sheet\|^end of stream/p'
 done

@@ -47,6 +47,7 @@ class Pelo32Exports : public ::testing::Test {
     fs::create_directories(printer);
     fs::create_directories(root / "windows" / "system32");
     fs::create_directories(root / "tmp");
+    fs::copy_file(Q455_QUENPIX_LIBRARY, root / "windows" / "system32" / "libQuenpix.so");
     ::setenv("Q455_ROOT", root.c_str(), 1);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
   }
@@ -164,6 +165,60 @@ TEST_F(Pelo32Exports, DocumentNameCannotAddLinesToTheInfoFile) {
   Call(OnePageDump32);
   CallEndDoc();
   EXPECT_EQ(ReadText(printer / "job-1.info").substr(0, 21), "document=a?bytes=1?\nd");
+}
+
+// Both block-transfer exports end to end: brush objects, boxes and the
+// library loaded from the root's system folder, down to the spool file.
+TEST_F(Pelo32Exports, BlockTransfersReachTheSpoolFile) {
+  ASSERT_EQ(StartDoc({}), 1);
+  // A pattern brush object; its block starts 10 bytes in.
+  std::vector<uint8_t> brushObject(280, 0);
+  brushObject[12] = 3;  // style
+  std::vector<uint8_t> drawMode(32, 0);
+  drawMode[28] = 0x44;  // logical text colour 0x00000044
+  ASSERT_EQ(BitBlt32(10, 900, 0, 0, 0, 30, 20, 0x00F00021, reinterpret_cast<uintptr_t>(brushObject.data()),
+                     reinterpret_cast<uintptr_t>(drawMode.data()), 0, 0),
+            1);
+  EXPECT_EQ(brushObject[14], 0x44) << "the fix-up reached the caller's block";
+
+  // 4 x 2 monochrome source at equal size: rows 1011 and 0100.
+  const std::vector<uint8_t> header = {7, 0, 4, 0, 2, 0, 0, 0, 1, 1};
+  const std::vector<uint8_t> bits = {0xB0, 0x00, 0x40, 0x00};
+  const std::vector<uint8_t> box = Bytes().u16(20).u16(30).u16(4).u16(2).v;
+  const std::vector<uint8_t> sourceBox = Bytes().u16(0).u16(0).u16(4).u16(2).v;
+  const std::vector<uint8_t> clip = Bytes().u16(20).u16(30).u16(24).u16(32).v;
+  const auto p = [](const auto& v) { return reinterpret_cast<uintptr_t>(v.data()); };
+  // The 16-bit arguments arrive with garbage in their high halves.
+  ASSERT_EQ(BitBlt32(0xABCD0000 | 20, 30, p(header), 0, 0, 0x10000 | 4, 2, 0x00CC0020, 0, 0, p(bits), 0), 1);
+  ASSERT_EQ(DevStretchBlt32(p(box), p(sourceBox), p(header), 0x00EE0086, 0, 0, p(clip), 0, 0, 0, p(bits), 0), 1);
+  Call(OnePageDump32);
+  ASSERT_EQ(CallEndDoc(), 1);
+
+  std::vector<uint8_t> brush(brushObject.begin() + 10, brushObject.end());
+  const auto image = [](uint16_t type) {
+    return Bytes().u16(type).u16(4).u16(2).u16(4).raw({1, 8}).u32(0).raw({0x00, 0xFF, 0, 0, 0xFF, 0x00, 0xFF, 0xFF}).v;
+  };
+  const auto head = [](int16_t left, int16_t top, uint16_t w, uint16_t h, uint32_t rop) {
+    return Bytes().u16(static_cast<uint16_t>(left)).u16(static_cast<uint16_t>(top)).u16(w).u16(h).u32(rop).v;
+  };
+  const auto sourceless = Bytes().raw(head(10, 900, 30, 20, 0x00F00021)).raw(brush).raw({0}).v;
+  const auto blt = Bytes().raw(head(20, 30, 4, 2, 0x00CC0020)).zeros(270).raw({1}).raw(image(7)).v;
+  const auto stretch = Bytes().raw(head(20, 30, 4, 2, 0x00CC0020)).zeros(270).raw({1}).raw(image(0)).v;
+  const auto expected = Bytes()
+                            .raw(ExpectedHeader(block, 59, 35, 59, 118, 0x1234, 1))
+                            .u16(2)
+                            .band(0, 800, 2550, 800, (6 + 305) * 2)
+                            .record(76, blt)
+                            .record(76, stretch)
+                            .band(800, 1600, 2550, 800, 6 + 283)
+                            .record(76, sourceless)
+                            .v;
+  EXPECT_EQ(ReadFile(printer / "job-1.prn"), expected);
+}
+
+TEST_F(Pelo32Exports, BlockTransfersNeedAJob) {
+  EXPECT_EQ(BitBlt32(0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(DevStretchBlt32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
 }
 
 }  // namespace

@@ -51,6 +51,85 @@ int Call(int32_t(Q455_STDCALL* fn)(PELO32_ARGS), uintptr_t a1 = 0, uintptr_t a2 
   return fn(a1, a2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
+template <typename T>
+uintptr_t Addr(const T& v) {
+  return reinterpret_cast<uintptr_t>(v.data());
+}
+
+// The images a sample page draws, made once.
+struct Artwork {
+  // 16-bit BITMAP headers and their bits, rows top first.
+  std::vector<uint8_t> monoHeader, monoBits;      // 96 x 96 ring, 1 bit per pixel
+  std::vector<uint8_t> colourHeader, colourBits;  // 128 x 64 gradient, 24 bits per pixel
+  // A solid brush object (its block starts 10 bytes in) and a drawing mode.
+  std::vector<uint8_t> brush = std::vector<uint8_t>(280, 0);
+  std::vector<uint8_t> drawMode = std::vector<uint8_t>(32, 0);
+
+  Artwork() {
+    pelo::StoreU32(brush.data() + 10 + 4, 0x00603010);  // solid dark blue
+    monoHeader = Header(96, 96, 1);
+    const size_t monoRow = (96 + 15) / 16 * 2;
+    monoBits.assign(monoRow * 96, 0);
+    for (int y = 0; y < 96; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        const int dx = x - 48, dy = y - 48, r2 = dx * dx + dy * dy;
+        if (r2 < 46 * 46 && r2 > 30 * 30) monoBits[y * monoRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+    colourHeader = Header(128, 64, 24);
+    const size_t colourRow = (3 * 128 + 3) / 4 * 4;
+    colourBits.assign(colourRow * 64, 0);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        uint8_t* px = &colourBits[y * colourRow + 3 * x];
+        px[0] = static_cast<uint8_t>(4 * y);        // blue
+        px[1] = static_cast<uint8_t>(2 * x);        // green
+        px[2] = static_cast<uint8_t>(255 - 2 * x);  // red
+      }
+    }
+  }
+
+  static std::vector<uint8_t> Header(int16_t width, int16_t height, uint8_t depth) {
+    std::vector<uint8_t> h(10, 0);
+    pelo::StoreI16(h.data() + 2, width);
+    pelo::StoreI16(h.data() + 4, height);
+    h[8] = 1;
+    h[9] = depth;
+    return h;
+  }
+};
+
+// One sample page: a title bar and a frame (block transfers without a
+// source), a ring and a gradient copied 1:1, and the gradient stretched.
+void DrawPage(const Artwork& art, int page, int dpiFactor, uint16_t pageWidth, uint16_t pageHeight) {
+  const uint32_t patCopy = 0x00F00021, srcCopy = 0x00CC0020;
+  const auto box = [&](int x, int y, int w, int h) {
+    BitBlt32(static_cast<uintptr_t>(x), static_cast<uintptr_t>(y), 0, 0, 0, static_cast<uintptr_t>(w),
+             static_cast<uintptr_t>(h), patCopy, Addr(art.brush), Addr(art.drawMode), 0, 0);
+  };
+  const int m = dpiFactor, margin = 150 * m;
+  box(margin, margin, pageWidth - 2 * margin, 60 * m);                    // title bar
+  box(margin, pageHeight - margin - 8 * m, pageWidth - 2 * margin, 8 * m);  // bottom rule
+  const int y0 = margin + 120 * m + 40 * m * (page - 1);
+  BitBlt32(static_cast<uintptr_t>(margin), static_cast<uintptr_t>(y0), Addr(art.monoHeader), 0, 0, 96, 96, srcCopy, 0,
+           Addr(art.drawMode), Addr(art.monoBits), 0);
+  BitBlt32(static_cast<uintptr_t>(margin + 200 * m), static_cast<uintptr_t>(y0), Addr(art.colourHeader), 0, 0, 128,
+           64, srcCopy, 0, Addr(art.drawMode), Addr(art.colourBits), 0);
+  // The gradient stretched to a wide box across a band boundary.
+  std::vector<uint8_t> dst(8), src(8), clip(8);
+  const int16_t dx = static_cast<int16_t>(margin), dy = static_cast<int16_t>(700 * m);
+  const int16_t dw = static_cast<int16_t>(pageWidth - 2 * margin), dh = static_cast<int16_t>(200 * m);
+  const int16_t d[] = {dx, dy, dw, dh}, sbox[] = {0, 0, 128, 64};
+  const int16_t c[] = {dx, dy, static_cast<int16_t>(dx + dw), static_cast<int16_t>(dy + dh)};
+  for (int i = 0; i < 4; ++i) {
+    pelo::StoreI16(dst.data() + 2 * i, d[i]);
+    pelo::StoreI16(src.data() + 2 * i, sbox[i]);
+    pelo::StoreI16(clip.data() + 2 * i, c[i]);
+  }
+  DevStretchBlt32(Addr(dst), Addr(src), Addr(art.colourHeader), srcCopy, 0, Addr(art.drawMode), Addr(clip), 0, 0, 0,
+                  Addr(art.colourBits), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +205,9 @@ int main(int argc, char** argv) {
 
   const int started = Call(StartDoc32, reinterpret_cast<uintptr_t>(s.bytes.data()),
                            reinterpret_cast<uintptr_t>(o.document.c_str()));
+  const Artwork art;
   for (int page = 1; page <= o.pages; ++page) {
+    DrawPage(art, page, f, s.pageWidth(), s.pageHeight());
     Call(OnePageDump32);
   }
   uint8_t driverBlock[68] = {};
