@@ -163,7 +163,7 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
   int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
   if (src) {
     const int32_t mw = TruncI16(m * c.width);
-    if (mw == 0 || c.height == 0) return 1;
+    if (mw == 0) return 1;
     ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};
     job.scaler.GetScaleSrcByDst({c.srcX, c.srcY}, {c.width, c.height}, {mx, my}, {mw, TruncI16(m * c.height)},
                                 {o.left, o.top}, {o.right, o.bottom}, s, 0);
@@ -206,7 +206,7 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
   int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
   if (src) {
     const int32_t mw = TruncI16(m * c.width);
-    if (mw == 0 || c.height == 0) return 1;
+    if (mw == 0) return 1;
     const ShortRect clip{TruncI16(r.left + tile->rect.left), TruncI16(r.top + tile->rect.top),
                          TruncI16(r.right + tile->rect.left), TruncI16(r.bottom + tile->rect.top)};
     ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};

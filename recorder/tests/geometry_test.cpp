@@ -160,6 +160,7 @@ std::string CaseName(const ::testing::TestParamInfo<CellCase>& info) { return in
 INSTANTIATE_TEST_SUITE_P(Letter, CellAt300Dpi, ::testing::ValuesIn(kLetterCells), CaseName);
 INSTANTIATE_TEST_SUITE_P(Letter, CellAt600Dpi, ::testing::ValuesIn(kLetterCells), CaseName);
 INSTANTIATE_TEST_SUITE_P(A4, CellAt300Dpi, ::testing::ValuesIn(kA4Cells), CaseName);
+INSTANTIATE_TEST_SUITE_P(A4, CellAt600Dpi, ::testing::ValuesIn(kA4Cells), CaseName);
 INSTANTIATE_TEST_SUITE_P(OtherPapers, CellAt300Dpi, ::testing::ValuesIn(kOtherPaperCells), CaseName);
 
 TEST(Cell, AnyResolutionButThreeHundredIsDoubled) {
