@@ -82,11 +82,28 @@ std::optional<TouchedTile> FirstTouchedTile(const PrintJob& job, const ShortRect
   return std::nullopt;
 }
 
-// Source columns that cover destination columns [from, to) of a transfer
-// whose source width `srcW` maps onto `dstW` destination columns from
-// `dstX`; truncating toward zero.
-int16_t SourceColumn(int16_t srcX, int32_t column, int32_t dstX, int32_t srcW, int32_t dstW) {
-  return TruncI16(srcX + (column - dstX) * srcW / dstW);
+// The part of a source box (srcX, srcY, srcW x srcH), scaled onto a
+// destination box of dstW x dstH at `dst`, that covers `clip`: rows as the
+// scaling library reports them, columns recomputed from the clip with
+// truncating division. Preset to the whole box, which is what stays when
+// the library is missing. dstW must not be 0.
+ShortRect CoveringSource(ScalerBinding& scaler, int16_t srcX, int16_t srcY, int32_t srcW, int32_t srcH, PackedXY dst,
+                         int32_t dstW, int32_t dstH, const ShortRect& clip) {
+  ShortRect s{srcX, srcY, TruncI16(srcX + srcW), TruncI16(srcY + srcH)};
+  scaler.GetScaleSrcByDst({srcX, srcY}, {srcW, srcH}, dst, {dstW, dstH}, {clip.left, clip.top},
+                          {clip.right, clip.bottom}, s, 0);
+  s.left = TruncI16(srcX + (clip.left - dst.x) * srcW / dstW);
+  s.right = TruncI16(srcX + (clip.right - dst.x) * srcW / dstW);
+  return s;
+}
+
+// The image area of a source turned a quarter: `rows` pixels per turned
+// row, `columns` turned rows, and room for `reservedRows` of them.
+ImageArea TurnedImage(const Source& s, int32_t rows, int32_t columns, uint64_t reservedRows) {
+  const uint32_t stride = RowStride(static_cast<uint32_t>(rows) * s.bpp);
+  return {{static_cast<uint16_t>(s.header.bmType), TruncU16(rows), TruncU16(columns), TruncU16(stride), 1,
+           s.bitsPixel(), 0},
+          static_cast<uint64_t>(stride) * reservedRows};
 }
 
 // The band with this index on a tile's open sheet, or null when the index
@@ -159,23 +176,20 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
   if (BandAt(job, tile->index, band) == nullptr) return 1;
 
   const auto src = SourceOf(c.source, c.bits);
+  const int32_t mw = TruncI16(m * c.width);
   std::optional<ImageArea> image;
-  int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
+  ShortRect s;
   if (src) {
-    const int32_t mw = TruncI16(m * c.width);
     if (mw == 0) return 1;
-    ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};
-    job.scaler.GetScaleSrcByDst({c.srcX, c.srcY}, {c.width, c.height}, {mx, my}, {mw, TruncI16(m * c.height)},
-                                {o.left, o.top}, {o.right, o.bottom}, s, 0);
-    s.left = SourceColumn(c.srcX, o.left, mx, c.width, mw);
-    s.right = SourceColumn(c.srcX, o.right, mx, c.width, mw);
-    sx0 = s.left, sy0 = s.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {mx, my}, mw, TruncI16(m * c.height), o);
     image = PlainImage(*src, rw, rh, static_cast<uint16_t>(src->header.bmType));
   } else {
     FixPatternColours(c.brush, c.drawMode);
   }
   DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image);
-  if (src && !ExtractAndScale(job, *src, sx0, sy0, sw, sh, sh, record.payload.get() + off::kPixels, rw, rh)) {
+  const int32_t sh = s.bottom - s.top;
+  if (src && !ExtractAndScale(job, *src, s.left, s.top, s.right - s.left, sh, sh,
+                              record.payload.get() + off::kPixels, rw, rh)) {
     return 0;
   }
   job.AppendToCurrentSheet(tile->index, static_cast<size_t>(band), std::move(record));
@@ -202,25 +216,17 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
   if (rw < 0 || rh < 0) return 1;
 
   const auto src = SourceOf(c.source, c.bits);
+  const int32_t mw = TruncI16(m * c.width);
   std::optional<ImageArea> image;
-  int32_t sx0 = 0, sy0 = 0, sw = 0, sh = 0;
+  ShortRect s;
   if (src) {
-    const int32_t mw = TruncI16(m * c.width);
     if (mw == 0) return 1;
     const ShortRect clip{TruncI16(r.left + tile->rect.left), TruncI16(r.top + tile->rect.top),
                          TruncI16(r.right + tile->rect.left), TruncI16(r.bottom + tile->rect.top)};
-    ShortRect s{c.srcX, c.srcY, TruncI16(c.srcX + c.width), TruncI16(c.srcY + c.height)};
-    job.scaler.GetScaleSrcByDst({c.srcX, c.srcY}, {c.width, c.height}, {mx, my}, {mw, TruncI16(m * c.height)},
-                                {clip.left, clip.top}, {clip.right, clip.bottom}, s, 0);
-    s.left = SourceColumn(c.srcX, clip.left, mx, c.width, mw);
-    s.right = SourceColumn(c.srcX, clip.right, mx, c.width, mw);
-    sx0 = s.left, sy0 = s.top, sw = s.right - s.left, sh = s.bottom - s.top;
-    // The turned image: rh pixels per row, rw rows; the record reserves
-    // rows for the padded width, more than the image needs.
-    const uint32_t stride = RowStride(static_cast<uint32_t>(rh) * src->bpp);
-    image = ImageArea{{static_cast<uint16_t>(src->header.bmType), TruncU16(rh), TruncU16(rw), TruncU16(stride), 1,
-                       src->bitsPixel(), 0},
-                      static_cast<uint64_t>(stride) * RowStride(static_cast<uint32_t>(rw) * src->bpp)};
+    s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {mx, my}, mw, TruncI16(m * c.height), clip);
+    // The record reserves turned rows for the padded width, more than the
+    // image needs.
+    image = TurnedImage(*src, rh, rw, RowStride(static_cast<uint32_t>(rw) * src->bpp));
   } else {
     FixPatternColours(c.brush, c.drawMode);
   }
@@ -228,7 +234,8 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
   const Margins margins = GetMargins(job.settings);
   const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
   DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image);
-  if (src && !ExtractScaleAndTurn(job, *src, sx0, sy0, sw, sh, record.payload.get() + off::kPixels, rw, rh)) {
+  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, s.right - s.left, s.bottom - s.top,
+                                  record.payload.get() + off::kPixels, rw, rh)) {
     return 0;
   }
   job.AppendToCurrentSheet(tile->index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
@@ -327,13 +334,11 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
 
   const auto src = SourceOf(c.source, c.bits);
   std::optional<ImageArea> image;
-  ShortRect s{srcBox.x, srcBox.y, TruncI16(srcBox.x + srcBox.width), TruncI16(srcBox.y + srcBox.height)};
+  ShortRect s;
   if (src) {
     if (dst.width == 0) return 1;
-    job.scaler.GetScaleSrcByDst({srcBox.x, srcBox.y}, {srcBox.width, srcBox.height}, {dst.x, dst.y},
-                                {dst.width, dst.height}, {clip.left, clip.top}, {clip.right, clip.bottom}, s, 0);
-    s.left = SourceColumn(srcBox.x, clip.left, dst.x, srcBox.width, dst.width);
-    s.right = SourceColumn(srcBox.x, clip.right, dst.x, srcBox.width, dst.width);
+    s = CoveringSource(job.scaler, srcBox.x, srcBox.y, srcBox.width, srcBox.height, {dst.x, dst.y}, dst.width,
+                       dst.height, clip);
   }
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
 
@@ -348,13 +353,8 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
     return 1;
   }
 
-  if (src) {
-    // The turned image, with one zero row more than it needs.
-    const uint32_t stride = RowStride(static_cast<uint32_t>(ch) * src->bpp);
-    image = ImageArea{{static_cast<uint16_t>(src->header.bmType), TruncU16(ch), TruncU16(cw), TruncU16(stride), 1,
-                       src->bitsPixel(), 0},
-                      static_cast<uint64_t>(stride) * (static_cast<uint64_t>(cw) + 1)};
-  }
+  // The turned image, with one zero row more than it needs.
+  if (src) image = TurnedImage(*src, ch, cw, static_cast<uint64_t>(cw) + 1);
   const Margins margins = GetMargins(job.settings);
   const int32_t left = band->width - margins.bottom - margins.top - clip.bottom;
   DrawRecord record = NewBlockTransfer(left, clip.left, ch, cw, c.rop, c.brush, image);
