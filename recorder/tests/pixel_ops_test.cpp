@@ -166,5 +166,34 @@ TEST(SourceBitmap, RowLengthsFollowTheDepth) {
   EXPECT_EQ((SourceBitmap{0, 5, 1, 8}.RowBytes()), 0u);
 }
 
+TEST(DibInfo, FieldsColourTableAndRowLength) {
+  std::vector<uint8_t> header(40 + 4 * 3, 0);
+  StoreU32(header.data(), 40);
+  StoreI32(header.data() + 4, 5);
+  StoreI32(header.data() + 8, -3);
+  StoreU16(header.data() + 14, 4);
+  header[40 + 8] = 0x11, header[40 + 9] = 0x22, header[40 + 10] = 0x33;  // entry 2: blue, green, red
+  const DibInfo dib = ReadDibInfo(header.data());
+  EXPECT_EQ(dib.biSize, 40u);
+  EXPECT_EQ(dib.biWidth, 5);
+  EXPECT_EQ(dib.biHeight, -3);
+  EXPECT_EQ(dib.biBitCount, 4);
+  EXPECT_EQ(dib.ColourEntry(2), header.data() + 48);
+  EXPECT_EQ(dib.RowBytes(), 4u) << "5 pixels of 4 bits, padded to 4 bytes";
+  const std::pair<int32_t, uint16_t> rows[] = {{1, 1}, {33, 1}, {3, 24}, {7, 8}};
+  const uint32_t expected[] = {4, 8, 12, 8};
+  for (size_t i = 0; i < 4; ++i) {
+    StoreI32(header.data() + 4, rows[i].first);
+    StoreU16(header.data() + 14, rows[i].second);
+    EXPECT_EQ(ReadDibInfo(header.data()).RowBytes(), expected[i]) << rows[i].first << " x " << rows[i].second;
+  }
+}
+
+TEST(CallerRects, ReadInTheirMemoryOrder) {
+  const std::vector<uint8_t> bytes = {0xFE, 0xFF, 2, 0, 3, 0, 4, 0};
+  EXPECT_EQ(ReadShortRect(bytes.data()), (ShortRect{-2, 2, 3, 4}));
+  EXPECT_EQ(ReadShortBox(bytes.data()), (ShortBox{-2, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace pelo
