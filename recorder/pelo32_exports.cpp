@@ -66,8 +66,7 @@ int32_t Q455_STDCALL OnePageDump32(PELO32_ARGS) {
 int32_t Q455_CDECL EndDoc32(PELO32_ARGS) {
   return Guarded([&]() -> int32_t {
     if (!g_currentJob) return 0;
-    pelo::EndDoc(std::move(g_currentJob), Ptr<uint8_t>(a1));
-    return 1;
+    return pelo::EndDoc(std::move(g_currentJob), Ptr<uint8_t>(a1)) ? 1 : 0;
   });
 }
 

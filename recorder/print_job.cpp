@@ -123,8 +123,9 @@ void OnePageDump(PrintJob& job) {
   AppendSheetToEveryTile(job);
 }
 
-void EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
-  if (!job) return;
+bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
+  if (!job) return false;
+  bool complete = false;
   try {
     if (driverBlock != nullptr) job->settings.setEndDocValue(LoadU16(driverBlock + settings_offset::kEndDocValue));
     // A partly filled sheet of several pages is closed so that it is sent.
@@ -133,15 +134,21 @@ void EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
       for (auto& sheets : job->sheetsOfTile) std::reverse(sheets.begin(), sheets.end() - 1);
     }
     if (job->printerHandle) SendDocument(*job);
+    complete = true;
   } catch (const std::bad_alloc&) {
-    // Out of memory while finishing: what was sent stays sent; the spool
-    // document is still ended and everything freed below.
+    // Out of memory while finishing: a document that could not be sent
+    // whole is aborted rather than printed in part.
   }
   if (job->printerHandle) {
-    job->printerHandle->EndDocPrinter();
+    if (complete) {
+      job->printerHandle->EndDocPrinter();
+    } else {
+      job->printerHandle->AbortPrinter();
+    }
     job->printerHandle->ClosePrinter();
   }
   job.reset();
+  return complete;
 }
 
 void AbandonJob(std::unique_ptr<PrintJob> job) {

@@ -70,8 +70,10 @@ void OnePageDump(PrintJob& job);
 
 // Sends the document (header, page pairs, sheets) when the printer is open,
 // ends and closes the spool document, and frees the job. `driverBlock`, when
-// not null, supplies the header's endDocValue at its byte offset 66.
-void EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock);
+// not null, supplies the header's endDocValue at its byte offset 66. When
+// memory runs out before the document is complete, the spool document is
+// aborted instead of ended and the result is false.
+bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock);
 
 // Drops a job that is replaced before its end: its started spool document
 // is aborted, nothing is sent, and everything is freed.

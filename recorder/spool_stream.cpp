@@ -21,8 +21,6 @@ SpoolWriter::SpoolWriter(q455::PrinterConnection* connection) : connection_(conn
   }
 }
 
-SpoolWriter::~SpoolWriter() { Flush(); }
-
 void SpoolWriter::Write(const uint8_t* data, size_t size) {
   if (connection_ == nullptr || size == 0) return;
   if (used_ + size > buffer_.size()) {
@@ -49,9 +47,9 @@ void SpoolWriter::WriteU32(uint32_t v) {
 }
 
 void SpoolWriter::Flush() {
-  if (used_ == 0) return;
-  Send(buffer_.data(), used_);
+  const size_t gathered = used_;
   used_ = 0;
+  if (gathered > 0) Send(buffer_.data(), gathered);
 }
 
 void SpoolWriter::Send(const uint8_t* data, size_t size) {

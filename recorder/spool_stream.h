@@ -18,12 +18,13 @@ inline constexpr uint32_t kFillerLength = 26;
 static_assert(kSpoolHeaderSize == JobSettings::kSize + 2);
 
 // Sends bytes to an open printer in stream order, gathering small items into
-// larger WritePrinter calls. With no connection it writes nothing. Write
-// results are not acted on: a failed write does not stop the stream.
+// larger WritePrinter calls; the caller flushes at the end (what is still
+// gathered when the writer goes away is dropped). With no connection it
+// writes nothing. Write results are not acted on: a failed write does not
+// stop the stream.
 class SpoolWriter {
  public:
   explicit SpoolWriter(q455::PrinterConnection* connection);
-  ~SpoolWriter();
   SpoolWriter(const SpoolWriter&) = delete;
   SpoolWriter& operator=(const SpoolWriter&) = delete;
 

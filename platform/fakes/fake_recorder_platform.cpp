@@ -1,5 +1,7 @@
 #include "platform/fakes/fake_recorder_platform.h"
 
+#include <new>
+
 namespace q455::fakes {
 namespace {
 
@@ -23,6 +25,7 @@ class FakeConnection final : public PrinterConnection {
     return true;
   }
   bool WritePrinter(const uint8_t* data, uint32_t size) override {
+    if (spooler_.writeThrowsBadAlloc) throw std::bad_alloc();
     spooler_.written.insert(spooler_.written.end(), data, data + size);
     spooler_.NoteWrite(size);
     return true;

@@ -19,6 +19,8 @@ class FakePrinterSpooler final : public PrinterSpooler {
  public:
   std::set<std::string> printers{"Q455"};
   uint32_t nextJobId = 7;
+  // Simulates memory running out inside the spooler call.
+  bool writeThrowsBadAlloc = false;
   std::vector<std::string> log;
   std::vector<uint8_t> written;
   int openConnections = 0;

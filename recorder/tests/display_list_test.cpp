@@ -94,10 +94,9 @@ Sheet LetterSheet() {
 
 std::vector<uint8_t> Written(Sheet& sheet) {
   CollectingConnection printer;
-  {
-    SpoolWriter out(&printer);
-    WriteSheet(sheet, out);
-  }
+  SpoolWriter out(&printer);
+  WriteSheet(sheet, out);
+  out.Flush();
   return printer.bytes;
 }
 
@@ -149,6 +148,7 @@ TEST(SpoolWriter, GathersSmallItemsAndKeepsLargeOnesWhole) {
     expected.insert(expected.end(), big.begin(), big.end());
     out.WriteU16(0xBEEF);
     expected.insert(expected.end(), {0xEF, 0xBE});
+    out.Flush();
   }
   EXPECT_EQ(printer.bytes, expected);
   EXPECT_LE(printer.writes, 3) << "6000 small bytes, one large block and a tail";

@@ -251,6 +251,16 @@ TEST_F(PrintJobTest, LandscapeJobSendsMarginsInPortraitOrder) {
   EXPECT_EQ(std::vector<uint8_t>(fake.spooler.written.begin(), fake.spooler.written.begin() + 114), header);
 }
 
+TEST_F(PrintJobTest, DocumentThatCannotBeSentWholeIsAborted) {
+  auto started = Start({});
+  OnePageDump(*started.job);
+  fake.spooler.writeThrowsBadAlloc = true;
+  EXPECT_FALSE(EndDoc(std::move(started.job), nullptr));
+  EXPECT_EQ(fake.spooler.log, (std::vector<std::string>{"OpenPrinterA(Q455)", "StartDocPrinterA(doc,RAW)",
+                                                        "AbortPrinter", "ClosePrinter"}));
+  EXPECT_EQ(fake.spooler.openConnections, 0);
+}
+
 TEST_F(PrintJobTest, MissingPrinterStillRecordsButSendsNothing) {
   fake.spooler.printers.clear();
   auto started = Start({});
@@ -258,7 +268,7 @@ TEST_F(PrintJobTest, MissingPrinterStillRecordsButSendsNothing) {
   EXPECT_FALSE(started.printerOpened);
   Mark(*started.job, 0, 1);
   OnePageDump(*started.job);
-  EndDoc(std::move(started.job), nullptr);
+  EXPECT_TRUE(EndDoc(std::move(started.job), nullptr));
   EXPECT_TRUE(fake.spooler.written.empty());
   EXPECT_EQ(fake.spooler.log, std::vector<std::string>{"OpenPrinterA(Q455)"});
 }
