@@ -29,6 +29,7 @@ function(q455_add_fuzzer name)
   endif()
   add_test(NAME fuzz.${name}
            COMMAND ${name} -max_total_time=${Q455_FUZZ_SECONDS} -rss_limit_mb=2048
-                   -timeout=20 -print_final_stats=1 ${dirs})
+                   -timeout=20 -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+                   ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 900)
 endfunction()
