@@ -1,7 +1,9 @@
 // Quenpix against libswscale on the job the recorder gives it: an A4 page at
-// 300 dpi (2480 x 3508) scaled band by band to 50 % and to 200 %, grey and
-// BGR colour. Both sides get the same bands; swscale gets one context per
-// band size, made before timing, and one thread.
+// 300 dpi (2480 x 3508) scaled band by band, grey and BGR colour: to 50 % and
+// 200 % (the fixed-offset loops), and to the sizes of 2-up and 4-up cells,
+// A5 and back up to A4 size (ratios with no repeating pattern). Both sides
+// get the same bands; swscale gets one context per band size, made before
+// timing, and one thread.
 //
 // Every benchmark reports time per page; after the run a table gives the
 // ratio ours / swscale for each case (below 1 means Quenpix is faster).
@@ -36,7 +38,7 @@ uint32_t Stride(uint32_t width, int bpp) { return (width * bpp + 3) / 4 * 4; }
 
 struct Case {
   int bpp;
-  int percent;
+  uint32_t dstWidth, dstHeight;
   uint32_t dstBand;  // destination rows per band
 };
 
@@ -48,7 +50,7 @@ struct Band {
 // (the rows whose top edges map into the band). At 50 % and 200 % band
 // edges fall on whole source rows.
 std::vector<Band> Bands(const Case& c) {
-  const uint32_t dstHeight = kPageHeight * c.percent / 100;
+  const uint32_t dstHeight = c.dstHeight;
   std::vector<Band> bands;
   for (uint32_t y = 0; y < dstHeight; y += c.dstBand) {
     const uint32_t h = std::min(c.dstBand, dstHeight - y);
@@ -67,8 +69,8 @@ struct Page {
 Page MakePage(const Case& c) {
   Page p;
   p.srcStride = Stride(kPageWidth, c.bpp);
-  p.dstWidth = kPageWidth * c.percent / 100;
-  p.dstHeight = kPageHeight * c.percent / 100;
+  p.dstWidth = c.dstWidth;
+  p.dstHeight = c.dstHeight;
   p.dstStride = Stride(p.dstWidth, c.bpp);
   p.src.resize(static_cast<size_t>(p.srcStride) * kPageHeight);
   uint32_t seed = 12345;
@@ -115,7 +117,7 @@ void BM_Swscale(benchmark::State& state, Case c) {
   const std::vector<Band> bands = Bands(c);
   const AVPixelFormat fmt = c.bpp == 1 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
   const int flags =
-      (c.percent < 100 ? SWS_AREA : SWS_BILINEAR) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+      (c.dstWidth < kPageWidth ? SWS_AREA : SWS_BILINEAR) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
   std::map<std::pair<uint32_t, uint32_t>, SwsContext*> contexts;
   for (const Band& b : bands) {
     if (contexts.count({b.srcH, b.dstH})) continue;
@@ -182,13 +184,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = r.run_name.function_name;
       const auto slash = name.find('/');
       if (slash == std::string::npos) continue;
-      times_[name.substr(slash + 1)][name.substr(0, slash)] = r.GetAdjustedRealTime();
+      const std::string which = name.substr(slash + 1);
+      if (!times_.count(which)) order_.push_back(which);
+      times_[which][name.substr(0, slash)] = r.GetAdjustedRealTime();
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-14s %12s %12s %8s\n", "case", "quenpix ms", "swscale ms", "ratio");
-    for (const auto& [which, t] : times_) {
+    for (const std::string& which : order_) {
+      const auto& t = times_[which];
       const auto ours = t.find("quenpix"), theirs = t.find("swscale");
       if (ours == t.end() || theirs == t.end()) continue;
       std::printf("%-14s %12.2f %12.2f %8.2f\n", which.c_str(), ours->second, theirs->second,
@@ -198,6 +203,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::map<std::string, double>> times_;
+  std::vector<std::string> order_;  // as registered
 };
 
 void Register(const char* name, Case c) {
@@ -212,17 +218,25 @@ void Register(const char* name, Case c) {
       ->UseRealTime();
 }
 
+Case Percent(int bpp, uint32_t percent, uint32_t dstBand) {
+  return {bpp, kPageWidth * percent / 100, kPageHeight * percent / 100, dstBand};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Register("gray_50", {1, 50, 800});
-  Register("gray_200", {1, 200, 400});
-  Register("bgr_50", {3, 50, 800});
-  Register("bgr_200", {3, 200, 400});
-  // Not one of the four compared cases: a ratio without a fixed-offset
-  // loop (A4 to A5), for the table-driven path.
-  Register("gray_71", {1, 71, 800});
-  Register("bgr_71", {3, 71, 800});
+  for (int bpp : {1, 3}) {
+    const std::string kind = bpp == 1 ? "gray_" : "bgr_";
+    auto add = [&](const char* name, Case c) { Register((kind + name).c_str(), c); };
+    add("50", Percent(bpp, 50, 800));
+    add("200", Percent(bpp, 200, 400));
+    // The cells the recorder shrinks pages into: 2-up (about 0.65) and 4-up
+    // (about 0.48).
+    add("2up", {bpp, 1621, 2293, 800});
+    add("4up", {bpp, 1195, 1690, 800});
+    add("71", Percent(bpp, 71, 800));    // A4 to A5
+    add("141", Percent(bpp, 141, 400));  // A5 to A4 size
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

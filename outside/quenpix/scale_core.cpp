@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -71,6 +72,8 @@ bool WeightsEqual(const AxisFilter& f, uint32_t a, uint32_t b) {
 
 bool FitsInMemory(size_t stride, uint32_t height) { return stride <= std::numeric_limits<size_t>::max() / 2 / height; }
 
+std::unique_ptr<int16_t[]> Scratch(size_t count) { return std::unique_ptr<int16_t[]>(new int16_t[count]); }
+
 FilterView View(const AxisFilter& f) { return {f.start.data(), f.weights.data(), f.taps, f.dstLen, f.identity}; }
 
 bool g_baselineOnly = false;
@@ -97,9 +100,9 @@ bool UsingAvx2Passes() {
 
 // Finds the longest stretch over which the filter follows one of the fixed
 // patterns; outputs outside it keep using the table.
-HorizontalPlan PlanHorizontal(const AxisFilter& f) {
+HorizontalPlan PlanHorizontal(const AxisFilter& f, int bpp) {
   HorizontalPlan plan;
-  if (f.taps != 2) return plan;
+  if (bpp != 1 || f.taps != 2) return plan;
   if (f.srcLen == 2 * f.dstLen) {
     uint32_t j = 1;
     while (j < f.dstLen && f.start[j] == f.start[0] + 2 * static_cast<int32_t>(j) && WeightsEqual(f, j, 0)) ++j;
@@ -192,20 +195,36 @@ Status Scale(const ConstImage& src, const uint8_t* following, const Image& dst, 
     job.bpp = bpp;
     job.hf = internal::View(hf);
     job.vf = internal::View(vf);
-    job.hp = internal::PlanHorizontal(hf);
+    job.hp = internal::PlanHorizontal(hf, bpp);
 
+    job.lanes = internal::UsesLanes(hf, job.hp);
+
+    using internal::kLanes;
     std::vector<const uint8_t*> tapRows(vf.taps);
     std::vector<const int16_t*> tapLines(vf.taps);
     std::vector<int64_t> cachedRow(vf.taps);
     std::vector<int32_t> acc(vf.taps > 4 ? std::max(srcRow, dstRow) : 0);
     const bool twoPasses = !hf.identity && !vf.identity;
-    const size_t lineCount = internal::GrowsRows(job) ? static_cast<size_t>(vf.taps) * dstRow : srcRow;
-    std::vector<int16_t> lines(twoPasses ? lineCount : 0);
+    size_t lineCount = 0;
+    if (internal::GrowsRows(job))
+      lineCount = static_cast<size_t>(job.lanes ? kLanes + vf.taps : vf.taps) * dstRow;
+    else
+      lineCount = (job.lanes ? kLanes : 1) * srcRow;
+    // Left uninitialised: the passes write every element before reading it,
+    // and clearing them would cost more than the narrow fixed-ratio cases
+    // take in all.
+    const auto lines = internal::Scratch(twoPasses ? lineCount : 0);
+    const auto laneIn = internal::Scratch(job.lanes ? kLanes * srcRow : 0);
+    const auto laneOut = internal::Scratch(job.lanes ? kLanes * dstRow : 0);
+    const auto spare = internal::Scratch(job.lanes ? std::max(srcRow, dstRow) : 0);
     job.tapRows = tapRows.data();
     job.tapLines = tapLines.data();
     job.cachedRow = cachedRow.data();
     job.acc = acc.data();
-    job.lines = lines.data();
+    job.lines = lines.get();
+    job.laneIn = laneIn.get();
+    job.laneOut = laneOut.get();
+    job.spare = spare.get();
     internal::RunPasses(job);
     return Status::kOk;
   } catch (const std::bad_alloc&) {

@@ -12,9 +12,9 @@
 namespace quenpix::internal {
 
 // Ratios 2:1 and 1:2 repeat the same weights every one or two outputs. Over
-// that stretch the taps are at fixed offsets, so the passes use loops with
-// no per-pixel table look-up, which vectorise; outputs outside the stretch
-// use the table.
+// that stretch the taps are at fixed offsets, so grey rows are scaled one by
+// one with loops that have no per-pixel table look-up; outputs outside the
+// stretch use the table.
 struct HorizontalPlan {
   enum class Kind { kTable, kHalve, kDouble };
   Kind kind = Kind::kTable;
@@ -23,7 +23,22 @@ struct HorizontalPlan {
   int16_t w[4] = {};    // the weights of one group
 };
 
-HorizontalPlan PlanHorizontal(const AxisFilter& f);
+// Colour always gets kTable: with three interleaved channels the fixed
+// loops vectorise worse than the interleaved rows below (measured about
+// twice as slow at 50 %), which give the same results.
+HorizontalPlan PlanHorizontal(const AxisFilter& f, int bpp);
+
+// Everywhere else each output pixel has its own taps, which a row-by-row
+// loop can only fetch one at a time. So the passes scale kLanes rows
+// together, stored interleaved (element x of row k at x * kLanes + k): a tap
+// is then kLanes adjacent values times one weight. 16 lanes of 16 bits fill
+// an AVX2 register.
+inline constexpr uint32_t kLanes = 16;
+
+// Whether a job's horizontal pass uses the interleaved rows.
+inline bool UsesLanes(const AxisFilter& hf, const HorizontalPlan& hp) {
+  return !hf.identity && hp.kind == HorizontalPlan::Kind::kTable;
+}
 
 // An AxisFilter as plain pointers, for the pass code (see Job).
 struct FilterView {
@@ -46,12 +61,23 @@ struct Job {
   FilterView hf;
   FilterView vf;
   HorizontalPlan hp;
-  // Scratch, sized by scale_core.cpp for the path the job takes.
+  bool lanes = false;  // UsesLanes
+  // Scratch, sized by scale_core.cpp for the path the job takes (row sizes
+  // in bytes of 8-bit pixels, counts in elements).
   const uint8_t** tapRows = nullptr;   // vf.taps
   const int16_t** tapLines = nullptr;  // vf.taps
-  int32_t* acc = nullptr;              // max(src, dst) row bytes when vf.taps > 4
-  int16_t* lines = nullptr;            // src row bytes, or vf.taps dst rows when rows grow
-  int64_t* cachedRow = nullptr;        // vf.taps
+  int32_t* acc = nullptr;              // max(src, dst) row when vf.taps > 4
+  // Rows scaled vertically and waiting for the horizontal pass: one src
+  // row, or kLanes with lanes. When rows grow, the horizontally scaled rows
+  // waiting for the vertical pass: vf.taps dst rows, or kLanes + vf.taps.
+  int16_t* lines = nullptr;
+  int64_t* cachedRow = nullptr;  // vf.taps
+  // With lanes: the interleaved input (kLanes src rows) and output
+  // (kLanes dst rows) of the horizontal pass, and one max(src, dst) row
+  // that takes the output of lanes with no row behind them.
+  int16_t* laneIn = nullptr;
+  int16_t* laneOut = nullptr;
+  int16_t* spare = nullptr;
 };
 
 // True when rows grow and are therefore scaled horizontally first.

@@ -129,13 +129,17 @@ TEST(quenpixScaleCore, ConstantImageStaysConstantAtAnyScale) {
 }
 
 // Sizes chosen to cover the 2:1 and 1:2 fast paths, the general table path,
-// axes that do not change, and shrink/grow mixed per axis.
+// axes that do not change, and shrink/grow mixed per axis. The last rows of
+// the table are tall enough for several blocks of interleaved rows (see
+// kLanes), a part-filled last block and, when rows grow, the ring of
+// horizontally scaled rows wrapping round.
 TEST(quenpixScaleCore, MatchesFloatingPointReferenceWithinOne) {
   WithEachPassesCopy([] {
     const uint32_t sizes[][4] = {
-        {40, 10, 20, 5}, {41, 11, 20, 5}, {20, 6, 40, 12}, {21, 7, 42, 14},   {33, 17, 19, 29}, {19, 29, 33, 17},
-        {64, 8, 13, 8},  {13, 8, 64, 8},  {10, 30, 10, 7}, {10, 7, 10, 30},   {50, 3, 7, 2},    {5, 4, 37, 23},
-        {37, 2, 100, 1}, {100, 1, 3, 1},  {2, 2, 3, 3},    {60, 60, 30, 120},
+        {40, 10, 20, 5},   {41, 11, 20, 5},  {20, 6, 40, 12},  {21, 7, 42, 14},  {33, 17, 19, 29},
+        {19, 29, 33, 17},  {64, 8, 13, 8},   {13, 8, 64, 8},   {10, 30, 10, 7},  {10, 7, 10, 30},
+        {50, 3, 7, 2},     {5, 4, 37, 23},   {37, 2, 100, 1},  {100, 1, 3, 1},   {2, 2, 3, 3},
+        {60, 60, 30, 120}, {37, 70, 23, 45}, {23, 40, 37, 75}, {50, 40, 31, 40},
     };
     uint32_t seed = 1;
     for (int bpp : {1, 3})
