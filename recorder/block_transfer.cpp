@@ -82,6 +82,28 @@ std::optional<TouchedTile> FirstTouchedTile(const PrintJob& job, const ShortRect
   return std::nullopt;
 }
 
+// A one-page transfer enlarged onto the poster: the scale m, the enlarged
+// destination origin, and the first tile it touches with the part of the
+// enlarged destination that tile shows (in enlarged page coordinates).
+struct PosterPlacement {
+  int32_t m = 1;
+  int16_t mx = 0, my = 0;
+  TouchedTile tile;
+  ShortRect shown;
+};
+
+std::optional<PosterPlacement> PlaceOnPoster(const PrintJob& job, const BitBltCall& c) {
+  PosterPlacement p;
+  p.m = TileScale(job.settings.tileCount());
+  p.mx = TruncI16(p.m * c.x), p.my = TruncI16(p.m * c.y);
+  const ShortRect d{p.mx, p.my, TruncI16(p.m * (c.x + c.width)), TruncI16(p.m * (c.y + c.height))};
+  const auto tile = FirstTouchedTile(job, d);
+  if (!tile) return std::nullopt;
+  p.tile = *tile;
+  p.shown = IntersectRects(tile->rect, d);
+  return p;
+}
+
 // The part of a source box (srcX, srcY, srcW x srcH), scaled onto a
 // destination box of dstW x dstH at `dst`, that covers `clip`: rows as the
 // scaling library reports them, columns recomputed from the clip with
@@ -160,12 +182,12 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
       c.bandWindow ? std::optional(ReadBandWindow(c.bandWindow)) : std::nullopt;
   if (window && !SpanVisible(*window, c.y, c.height)) return 1;
 
-  const int32_t m = TileScale(job.settings.tileCount());
-  const int16_t mx = TruncI16(m * c.x), my = TruncI16(m * c.y);
-  const ShortRect d{mx, my, TruncI16(m * (c.x + c.width)), TruncI16(m * (c.y + c.height))};
-  const auto tile = FirstTouchedTile(job, d);
-  if (!tile) return 1;
-  const ShortRect o = IntersectRects(tile->rect, d);
+  const auto placed = PlaceOnPoster(job, c);
+  if (!placed) return 1;
+  const int32_t m = placed->m;
+  const int16_t mx = placed->mx, my = placed->my;
+  const TouchedTile* tile = &placed->tile;
+  const ShortRect o = placed->shown;
   const int32_t relY = my - tile->rect.top;
   const ShortRect r = ToTile(o, tile->rect);
   if (window && !SpanVisible(*window, relY, c.height)) return 1;
@@ -201,12 +223,12 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
 // x runs down the sheet. Only the part inside the band of the left edge is
 // recorded.
 int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
-  const int32_t m = TileScale(job.settings.tileCount());
-  const int16_t mx = TruncI16(m * c.x), my = TruncI16(m * c.y);
-  const ShortRect d{mx, my, TruncI16(m * (c.x + c.width)), TruncI16(m * (c.y + c.height))};
-  const auto tile = FirstTouchedTile(job, d);
-  if (!tile) return 1;
-  ShortRect r = ToTile(IntersectRects(tile->rect, d), tile->rect);
+  const auto placed = PlaceOnPoster(job, c);
+  if (!placed) return 1;
+  const int32_t m = placed->m;
+  const int16_t mx = placed->mx, my = placed->my;
+  const TouchedTile* tile = &placed->tile;
+  ShortRect r = ToTile(placed->shown, tile->rect);
   if (r.left < 0) return 1;
   const Band* band = BandAt(job, tile->index, r.left / BandHeight(job));
   if (band == nullptr) return 1;

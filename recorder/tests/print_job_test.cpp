@@ -29,6 +29,13 @@ class PrintJobTest : public ::testing::Test {
     r.payload[0] = marker;
     ASSERT_TRUE(job.AppendToCurrentSheet(tile, 0, std::move(r)));
   }
+  // Pages 1..n, each marked on tile 0 and ended.
+  static void PrintMarkedPages(PrintJob& job, uint8_t pages) {
+    for (uint8_t page = 1; page <= pages; ++page) {
+      Mark(job, 0, page);
+      OnePageDump(job);
+    }
+  }
   static Bytes& MarkedLetterSheet(Bytes& b, const std::vector<uint8_t>& markers) {
     b.u16(1).band(0, 800, 2550, 800, static_cast<uint32_t>(7 * markers.size()));
     for (uint8_t m : markers) b.record(76, {m});
@@ -59,10 +66,7 @@ TEST_F(PrintJobTest, ThreePagesOnePerSheetAreSentInPageOrder) {
   ASSERT_TRUE(started.job);
   EXPECT_TRUE(started.printerOpened);
   PrintJob& job = *started.job;
-  for (uint8_t page = 1; page <= 3; ++page) {
-    Mark(job, 0, page);
-    OnePageDump(job);
-  }
+  PrintMarkedPages(job, 3);
   EXPECT_EQ(job.sheetSerial, 4);
   EndDoc(std::move(started.job), nullptr);
 
@@ -98,10 +102,7 @@ TEST_F(PrintJobTest, FourPagesFourPerSheetSendOneSheet) {
   SettingsFields f;
   f.pagesPerSheet = 4;
   auto started = Start(f);
-  for (uint8_t page = 1; page <= 4; ++page) {
-    Mark(*started.job, 0, page);
-    OnePageDump(*started.job);
-  }
+  PrintMarkedPages(*started.job, 4);
   EXPECT_EQ(started.job->cellIndex, 1);
   EndDoc(std::move(started.job), nullptr);
 
@@ -164,10 +165,7 @@ TEST_F(PrintJobTest, ReverseOrderSendsTheLastPageFirst) {
   SettingsFields f;
   f.reverseOrder = 1;
   auto started = Start(f);
-  for (uint8_t page = 1; page <= 3; ++page) {
-    Mark(*started.job, 0, page);
-    OnePageDump(*started.job);
-  }
+  PrintMarkedPages(*started.job, 3);
   EndDoc(std::move(started.job), nullptr);
 
   Bytes expected;
