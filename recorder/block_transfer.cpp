@@ -165,6 +165,9 @@ bool ExtractScaleAndTurn(PrintJob& job, const Source& s, int32_t x0, int32_t y0,
   if (ExtractRegion(s.header, s.bits, x0, y0, sw, sh, stride, work.data(), work.size()) != ExtractResult::kOk) {
     return false;
   }
+  // A destination without rows or columns keeps an empty image: the record
+  // still carries its header, as the upright recorders' do.
+  if (dstW == 0 || dstH == 0) return true;
   const uint32_t scaledStride = RowStride(static_cast<uint32_t>(dstW) * s.bpp);
   std::vector<uint8_t> scaled(static_cast<size_t>(scaledStride) * static_cast<size_t>(dstH));
   ScaleBand(job.scaler, work.data(), scaled.data(), static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),

@@ -43,6 +43,8 @@ ExtractResult ExtractRegionWithAdjoiningRow(const SourceBitmap& source, const ui
 }
 
 void TurnImage(const uint8_t* in, uint32_t columns, uint32_t rows, uint8_t* out, uint32_t bytesPerPixel) {
+  // An empty image has nothing to turn, and its buffers may be null.
+  if (columns == 0 || rows == 0) return;
   const size_t inStride = RowStride(columns * bytesPerPixel);
   const size_t outStride = RowStride(rows * bytesPerPixel);
   for (uint32_t c = 0; c < columns; ++c) {

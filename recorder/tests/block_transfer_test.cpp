@@ -449,6 +449,30 @@ TEST_F(BlockTransferTest, StretchingTransferInLandscapeIsTurnedWithASpareRow) {
             Payload(2550 - 118 - 35 - 22, 10, 2, 4, 0x00EE0086, {}, Image{7, 2, 4, 4, 8, pixels}));
 }
 
+// A landscape destination without rows scales to an empty image: the record
+// keeps its header and a bitmap of zero size, as the upright ones do, and
+// nothing is turned.
+TEST_F(BlockTransferTest, LandscapeTransfersWithoutRowsRecordAnEmptyImage) {
+  PrintJob& job = Start(Landscape());
+  const auto header = BitmapHeader(7, 4, 2, 1);
+  BitBltCall blt;
+  blt.x = 10, blt.y = 20, blt.width = 4, blt.height = 0, blt.rop = kSrcCopy;
+  blt.source = header.data(), blt.bits = kMono4x2.data();
+  ASSERT_EQ(RecordBitBlt(job, blt), 1);
+  // Turned: 0 pixels per row, 4 rows, stride 0, so nothing after the header.
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(2550 - 35 - 118 - 20, 10, 0, 4, kSrcCopy, {}, Image{7, 0, 4, 0, 8, {}}));
+
+  const std::vector<uint8_t> dst = Bytes().u16(10).u16(20).u16(4).u16(0).v;
+  const std::vector<uint8_t> src = Bytes().u16(0).u16(0).u16(4).u16(2).v;
+  const std::vector<uint8_t> clip = Bytes().u16(10).u16(20).u16(14).u16(20).v;
+  ASSERT_EQ(RecordDevStretchBlt(job, {dst.data(), src.data(), header.data(), kSrcCopy, nullptr, nullptr, clip.data(),
+                                      kMono4x2.data()}),
+            1);
+  ASSERT_EQ(BandOf(0, 0).recordCount(), 2u);
+  EXPECT_EQ(PayloadOf(BandOf(0, 0).records.at(1)),
+            Payload(2550 - 118 - 35 - 20, 10, 0, 4, kSrcCopy, {}, Image{7, 0, 4, 0, 8, {}}));
+}
+
 TEST_F(BlockTransferTest, BadInputRecordsNothing) {
   PrintJob& job = Start({});
   const auto eightBit = BitmapHeader(0, 4, 2, 8);

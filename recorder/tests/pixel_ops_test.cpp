@@ -91,6 +91,11 @@ TEST(TurnImage, TurnsAQuarterWithPaddedRows) {
   std::vector<uint8_t> turned(2 * 4, 0);
   TurnImage(colour.data(), 2, 1, turned.data(), 3);
   EXPECT_EQ(turned, (std::vector<uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
+
+  // An image without rows has no buffer to read (an empty vector's data is
+  // null); the sanitizer build catches any arithmetic on it.
+  TurnImage(nullptr, 3, 0, turned.data(), 3);
+  EXPECT_EQ(turned, (std::vector<uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
 }
 
 TEST(BandWindow, VisibilityIsStrictOnBothEnds) {

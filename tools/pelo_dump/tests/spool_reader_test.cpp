@@ -423,7 +423,7 @@ TEST(PeloDumpDecoders, FillerNeverReachesTheTextDecoder) {
 // The fuzz seeds must stay valid streams, or the fuzzer starts from noise.
 TEST(PeloDumpCorpus, SeedFilesAreWellFormed) {
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(PELO_DUMP_CORPUS_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(PELO_DUMP_SEEDS_DIR)) {
     SCOPED_TRACE(entry.path().string());
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
