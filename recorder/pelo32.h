@@ -32,6 +32,16 @@ Q455_EXPORT int32_t Q455_STDCALL BitBlt32(PELO32_ARGS);
 // BITMAP header or 0; a4: raster operation; a5: brush object or 0; a6:
 // DRAWMODE; a7: clip rectangle; a11: source bits.
 Q455_EXPORT int32_t Q455_STDCALL DevStretchBlt32(PELO32_ARGS);
+// a1, a2: page point of the bitmap; a5: clip rectangle; a6: DRAWMODE; a7:
+// the DIB's bits; a8: BITMAPINFOHEADER with its colour table.
+Q455_EXPORT int32_t Q455_STDCALL DIBitsToDevice32(PELO32_ARGS);
+// a1: destination box (a negative height mirrors); a2: source box in DIB
+// pixels; a3: the DIB's bits; a4: BITMAPINFOHEADER with its colour table;
+// a5: raster operation; a6: DRAWMODE; a7: clip rectangle.
+Q455_EXPORT int32_t Q455_STDCALL StretchDIB32(PELO32_ARGS);
+// These four never touch the job and return 1 with or without one;
+// DeviceSelectBitmap32 creates the empty file "GDI.dat" in the temporary
+// folder.
 Q455_EXPORT int32_t Q455_STDCALL Pixel32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL DIBBlt32(PELO32_ARGS);
 Q455_EXPORT int32_t Q455_STDCALL BitmapBits32(PELO32_ARGS);

@@ -7,6 +7,7 @@
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer.h"
+#include "recorder/image_recording.h"
 #include "recorder/pelo32.h"
 #include "recorder/print_job.h"
 
@@ -31,6 +32,9 @@ int32_t WithJob(F&& body) noexcept {
     return body(*g_currentJob);
   });
 }
+
+// A caller block the recorder reads and, where its rules say so, writes.
+uint8_t* Block(uintptr_t v) { return reinterpret_cast<uint8_t*>(v); }
 
 template <typename T>
 const T* Ptr(uintptr_t v) {
@@ -102,20 +106,29 @@ int32_t Q455_STDCALL DevStretchBlt32(PELO32_ARGS) {
   });
 }
 
-int32_t Q455_STDCALL Pixel32(PELO32_ARGS) {
-  return WithJob([](pelo::PrintJob&) { return 1; });
+int32_t Q455_STDCALL DIBitsToDevice32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    const pelo::DibitsCall call{I16(a1), I16(a2), Block(a5), Block(a6), Ptr<uint8_t>(a7), Ptr<uint8_t>(a8)};
+    return pelo::RecordDIBitsToDevice(job, call);
+  });
 }
 
-int32_t Q455_STDCALL DIBBlt32(PELO32_ARGS) {
-  return WithJob([](pelo::PrintJob&) { return 1; });
+int32_t Q455_STDCALL StretchDIB32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    const pelo::StretchDibCall call{Block(a1),       Block(a2), Ptr<uint8_t>(a3), Ptr<uint8_t>(a4),
+                                    static_cast<uint32_t>(a5), Block(a6), Block(a7)};
+    return pelo::RecordStretchDIB(job, call);
+  });
 }
 
-int32_t Q455_STDCALL BitmapBits32(PELO32_ARGS) {
-  return WithJob([](pelo::PrintJob&) { return 1; });
-}
+int32_t Q455_STDCALL Pixel32(PELO32_ARGS) { return 1; }
+
+int32_t Q455_STDCALL DIBBlt32(PELO32_ARGS) { return 1; }
+
+int32_t Q455_STDCALL BitmapBits32(PELO32_ARGS) { return 1; }
 
 int32_t Q455_STDCALL DeviceSelectBitmap32(PELO32_ARGS) {
-  return WithJob([](pelo::PrintJob&) {
+  return Guarded([] {
     pelo::DeviceSelectBitmap(q455::DefaultRecorderPlatform());
     return 1;
   });

@@ -115,13 +115,15 @@ TEST_F(Pelo32Exports, OnlyAPrinterFolderBelowPrintersOpens) {
   EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 }
 
-TEST_F(Pelo32Exports, WithoutAJobEveryCallButStartDocFails) {
-  for (Export fn : {OnePageDump32, SetToLandscape, SetToPortrait, Pixel32, DIBBlt32, BitmapBits32,
-                    DeviceSelectBitmap32}) {
+TEST_F(Pelo32Exports, WithoutAJobEveryCallThatRecordsFails) {
+  for (Export fn : {OnePageDump32, SetToLandscape, SetToPortrait, BitBlt32, DevStretchBlt32, DIBitsToDevice32,
+                    StretchDIB32}) {
     EXPECT_EQ(Call(fn), 0);
   }
   EXPECT_EQ(CallEndDoc(), 0);
-  EXPECT_FALSE(fs::exists(root / "tmp" / "GDI.dat"));
+  // The four that never touch the job answer 1 all the same.
+  for (Export fn : {Pixel32, DIBBlt32, BitmapBits32, DeviceSelectBitmap32}) EXPECT_EQ(Call(fn), 1);
+  EXPECT_TRUE(fs::exists(root / "tmp" / "GDI.dat"));
 }
 
 TEST_F(Pelo32Exports, RefusedSettingsLeaveNoJob) {

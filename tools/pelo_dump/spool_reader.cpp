@@ -1,6 +1,7 @@
 #include "tools/pelo_dump/spool_reader.h"
 
 #include "tools/pelo_dump/block_transfer_decoder.h"
+#include "tools/pelo_dump/image_decoder.h"
 
 #include <algorithm>
 #include <sstream>
@@ -379,7 +380,7 @@ const char* RecordTypeName(uint16_t type) {
 }
 
 PayloadDecoderTable DefaultPayloadDecoders() {
-  return {{76, DecodeBlockTransfer}};
+  return {{76, DecodeBlockTransfer}, {80, DecodeImage}, {81, DecodeStretchedImage}};
 }
 
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const DumpOptions& options) {
