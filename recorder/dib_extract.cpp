@@ -183,12 +183,11 @@ ExtractResult ExtractDibColumnsWithNeighbour(const Dib& dib, int32_t x0, int32_t
   }
   if (s == 0) s = height;
   RowMap m{y0, 1};
-  if (dib.info.biBitCount == 24) {
-    if (s < 0) {
-      m = {-int64_t{s} - 1 - y0, -1};
-    } else {
-      m = {int64_t{s} - 1 - y0, -1, height > 0};
-    }
+  if (s > 0 && height > 0) {
+    // y0 counts from the image's top row, whatever the depth.
+    m = {int64_t{s} - 1 - y0, -1, true};
+  } else if (dib.info.biBitCount == 24) {
+    m = s < 0 ? RowMap{-int64_t{s} - 1 - y0, -1} : RowMap{int64_t{s} - 1 - y0, -1};
   }
   return ExtractColumns(dib, m, x0, w, h, o);
 }

@@ -54,11 +54,12 @@ ExtractResult ExtractDibRegionWithNeighbourRows(const Dib& dib, int32_t x0, int3
 
 // h rows of w + 1 pixels: pixel 0 = column x0 - 1, or a copy of the first
 // region pixel when x0 = 0; pixels 1 .. w = columns x0 .. x0 + w - 1. Rows
-// are checked against |biHeight|. Row order: output row k = memory row
-// y0 + k, except for 24-bit DIBs: with s > 0 and biHeight > 0 output row
-// h - 1 - k = memory row s - 1 - y0 - k (y0 counts from the image's top);
-// with s < 0 output row k = memory row -s - 1 - y0 - k; with s > 0 and
-// biHeight < 0 output row k = memory row s - 1 - y0 - k.
+// are checked against |biHeight|. Row order: with s > 0 and biHeight > 0,
+// for every depth, output row h - 1 - k = memory row s - 1 - y0 - k (y0
+// counts from the image's top). Otherwise output row k = memory row y0 + k,
+// except for 24-bit DIBs: with s < 0 output row k = memory row
+// -s - 1 - y0 - k, with biHeight < 0 output row k = memory row
+// s - 1 - y0 - k.
 // For a 1-bit DIB whose colour entry 0 is not white, entry 0 is written as
 // 0x00BBGGRR into the caller's DrawMode text colour (when drawMode is not
 // null).

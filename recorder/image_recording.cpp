@@ -413,14 +413,17 @@ int32_t DibSeveralPages(PrintJob& job, const DibitsCall& c, const Dib& dib) {
       }
     } else {
       // Source columns become rows: sw rows of sh pixels and a neighbour
-      // column, turned into sh + 1 rows of sw pixels.
+      // column, turned into sh + 1 rows of sw pixels. The turned x of the
+      // library's answer is the memory row; the extraction counts rows from
+      // the image's top.
       const int32_t x0 = TruncI32Sat(int64_t{dib.info.biWidth} - s.bottom);
-      if (ExtractDibColumnsWithNeighbour(dib, x0, s.left, sh, sw, {}, c.drawMode) != ExtractResult::kOk) {
+      const int32_t fromTop = TruncI32Sat(std::abs(int64_t{dib.info.biHeight}) - s.right);
+      if (ExtractDibColumnsWithNeighbour(dib, x0, fromTop, sh, sw, {}, c.drawMode) != ExtractResult::kOk) {
         return Step::kFail;
       }
       const uint32_t columnStride = ColourStride(sh + 1);
       std::vector<uint8_t> columns(static_cast<size_t>(columnStride) * static_cast<size_t>(sw));
-      if (ExtractDibColumnsWithNeighbour(dib, x0, s.left, sh, sw, {columnStride, columns.data(), columns.size()},
+      if (ExtractDibColumnsWithNeighbour(dib, x0, fromTop, sh, sw, {columnStride, columns.data(), columns.size()},
                                          c.drawMode) != ExtractResult::kOk) {
         return Step::kFail;
       }

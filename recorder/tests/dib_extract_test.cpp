@@ -153,12 +153,13 @@ TEST(ExtractDibColumns, NeighbourColumnAndRowOrders) {
   EXPECT_EQ(edge.row(0, 2), Cat({Numbered(0, 2), Numbered(0, 2)}));
   EXPECT_EQ(edge.row(1, 2), Cat({Numbered(0, 1), Numbered(0, 1)}));
 
-  // Palette depths keep memory order.
+  // Palette depths count from the top as well: rows 1 and 2 from the top
+  // are memory rows 1 and 0.
   TestDib grey = GreyRampDib(2, 3);
   Out palette(2, 2);
   ASSERT_EQ(ExtractDibColumnsWithNeighbour(grey.dib(), 1, 1, 1, 2, palette.o(), nullptr), ExtractResult::kOk);
-  EXPECT_EQ(palette.row(0, 2), Cat({{16, 16, 16}, {17, 17, 17}}));
-  EXPECT_EQ(palette.row(1, 2), Cat({{32, 32, 32}, {33, 33, 33}}));
+  EXPECT_EQ(palette.row(0, 2), Cat({{0, 0, 0}, {1, 1, 1}}));
+  EXPECT_EQ(palette.row(1, 2), Cat({{16, 16, 16}, {17, 17, 17}}));
 
   // Top down: every depth counts from the top, output row h - 1 - k =
   // memory row s - 1 - y0 - k.
