@@ -35,11 +35,18 @@ std::optional<Source> SourceOf(const uint8_t* header, const uint8_t* bits) {
 }
 
 // The image area of a record: its RecordBitmap and the payload bytes it
-// takes, which some recorders make longer than the image.
+// takes, which some recorders make longer than the image. `fits` is false
+// when the bitmap's 16-bit fields cannot describe the image (a row of more
+// than 65535 bytes): such an image cannot be recorded.
 struct ImageArea {
   RecordBitmap bitmap;
   uint64_t bytes = 0;
+  bool fits = true;
 };
+
+bool FitsBitmapFields(uint64_t width, uint64_t rows, uint64_t stride) {
+  return width <= UINT16_MAX && rows <= UINT16_MAX && stride <= UINT16_MAX;
+}
 
 // A zero-filled type-76 record with its header written; the image, when
 // there is one, is filled in by the caller at kPixels.
@@ -64,7 +71,8 @@ DrawRecord NewBlockTransfer(int32_t left, int32_t top, int32_t width, int32_t he
 ImageArea PlainImage(const Source& s, int32_t width, int32_t rows, uint16_t bmType) {
   const uint32_t stride = RowStride(static_cast<uint32_t>(width) * s.bpp);
   return {{bmType, TruncU16(width), TruncU16(rows), TruncU16(stride), 1, s.bitsPixel(), 0},
-          static_cast<uint64_t>(stride) * static_cast<uint32_t>(rows)};
+          static_cast<uint64_t>(stride) * static_cast<uint32_t>(rows),
+          FitsBitmapFields(static_cast<uint32_t>(width), static_cast<uint32_t>(rows), stride)};
 }
 
 // The first tile whose part of the enlarged page the destination touches.
@@ -125,7 +133,8 @@ ImageArea TurnedImage(const Source& s, int32_t rows, int32_t columns, uint64_t r
   const uint32_t stride = RowStride(static_cast<uint32_t>(rows) * s.bpp);
   return {{static_cast<uint16_t>(s.header.bmType), TruncU16(rows), TruncU16(columns), TruncU16(stride), 1,
            s.bitsPixel(), 0},
-          static_cast<uint64_t>(stride) * reservedRows};
+          static_cast<uint64_t>(stride) * reservedRows,
+          FitsBitmapFields(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns), stride)};
 }
 
 // The band with this index on a tile's open sheet, or null when the index
@@ -211,6 +220,7 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
   } else {
     FixPatternColours(c.brush, c.drawMode);
   }
+  if (image && !image->fits) return 0;
   DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image);
   const int32_t sh = s.bottom - s.top;
   if (src && !ExtractAndScale(job, *src, s.left, s.top, s.right - s.left, sh, sh,
@@ -258,6 +268,7 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
   TurnHatch(c.brush);
   const Margins margins = GetMargins(job.settings);
   const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
+  if (image && !image->fits) return 0;
   DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image);
   if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, s.right - s.left, s.bottom - s.top,
                                   record.payload.get() + off::kPixels, rw, rh)) {
@@ -297,6 +308,7 @@ int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
 
     std::optional<ImageArea> image;
     if (src) image = PlainImage(*src, w, rows, static_cast<uint16_t>(src->header.bmType));
+    if (image && !image->fits) return 0;
     DrawRecord record = NewBlockTransfer(x, segTop, w, rows, c.rop, c.brush, image);
     if (src) {
       uint8_t* pixels = record.payload.get() + off::kPixels;
@@ -369,6 +381,7 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
 
   if (portrait) {
     if (src) image = PlainImage(*src, cw, ch, 0);
+    if (image && !image->fits) return 0;
     DrawRecord record = NewBlockTransfer(clip.left, clip.top, cw, ch, kSrcCopy, c.brush, image);
     if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh - 1, record.payload.get() + off::kPixels, cw,
                                 ch)) {
@@ -382,6 +395,7 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
   if (src) image = TurnedImage(*src, ch, cw, static_cast<uint64_t>(cw) + 1);
   const Margins margins = GetMargins(job.settings);
   const int32_t left = band->width - margins.bottom - margins.top - clip.bottom;
+  if (image && !image->fits) return 0;
   DrawRecord record = NewBlockTransfer(left, clip.left, ch, cw, c.rop, c.brush, image);
   if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, cw, ch)) {
     return 0;

@@ -1,19 +1,23 @@
 // Drives a whole job with arbitrary settings and an arbitrary sequence of
-// page ends, page turns, appended records and block transfers (with the real
-// scaling library), then checks that whatever the recorder sends is a
-// well-formed stream whose sheet count matches. Sizes stay small enough for
-// the fuzzer's memory limit; positions and sources are free.
+// page ends, page turns, appended records, block transfers and images (with
+// the real scaling library), then checks that whatever the recorder sends
+// is a well-formed stream whose records all decode. Sizes stay small enough
+// for the fuzzer's memory limit; positions and sources are free.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
-
 #include <vector>
 
 #include "platform/fakes/fake_recorder_platform.h"
 #include "outside/quenpix/quenpix.h"
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer.h"
+#include "recorder/block_transfer_record.h"
+#include "recorder/image_recording.h"
 #include "recorder/print_job.h"
 #include "tools/pelo_dump/spool_reader.h"
 
@@ -33,6 +37,56 @@ class Input {
   size_t size_;
   size_t pos_ = 0;
 };
+
+// A device-independent bitmap as a driver passes it: a header block of
+// biSize bytes followed by exactly the colour table it announces, and bits
+// of exactly the rows it claims, so the sanitizers see any read past them.
+struct FuzzDib {
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> bits;
+
+  explicit FuzzDib(Input& in) {
+    const uint16_t depths[] = {1, 4, 8, 24, 1, 8, 24, 16};
+    const uint32_t sizes[] = {40, 40, 52, 108};
+    const uint16_t depth = depths[in.Byte() % 8];
+    const uint32_t biSize = sizes[in.Byte() % 4];
+    const int32_t width = static_cast<int8_t>(in.Byte()) % 48;   // zero and negative too
+    const int32_t height = static_cast<int8_t>(in.Byte()) % 48;  // negative: top-down
+    const uint32_t clrUsed = in.Byte() % 4 == 0 ? in.U16() % 300 : 0;
+    uint32_t entries = 0;
+    if (depth <= 8) entries = clrUsed != 0 ? clrUsed : 1u << depth;
+    header.assign(std::max<size_t>(biSize + 4 * entries, 40), 0);
+    pelo::StoreU32(header.data(), biSize);
+    pelo::StoreI32(header.data() + 4, width);
+    pelo::StoreI32(header.data() + 8, height);
+    pelo::StoreU16(header.data() + 12, 1);
+    pelo::StoreU16(header.data() + 14, depth);
+    pelo::StoreU32(header.data() + 32, clrUsed);
+    for (size_t i = biSize; i < header.size(); ++i) header[i] = in.Byte();
+    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
+    bits.resize(pelo::ReadDibInfo(header.data()).RowBytes() * rows);
+    for (uint8_t& b : bits) b = in.Byte();
+  }
+};
+
+// DIBitsToDevice32 (bitmap placed at a point) or StretchDIB32 (source box
+// stretched onto a destination box, mirrored when its height is negative).
+void DrawImage(pelo::PrintJob& job, Input& in, bool stretch) {
+  FuzzDib dib(in);
+  std::vector<uint8_t> clip(8), drawMode(32, 0x33), dst(8), src(8);
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(clip.data() + 2 * i, in.Around(9000));
+  if (!stretch) {
+    const pelo::DibitsCall c{in.Around(9000), in.Around(9000), clip.data(), drawMode.data(), dib.bits.data(),
+                             dib.header.data()};
+    pelo::RecordDIBitsToDevice(job, c);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(dst.data() + 2 * i, in.Around(i < 2 ? 9000 : 3000));
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(src.data() + 2 * i, in.Around(64));
+  const pelo::StretchDibCall c{dst.data(), src.data(), dib.bits.data(), dib.header.data(), 0x00CC0020,
+                               drawMode.data(), clip.data()};
+  pelo::RecordStretchDIB(job, c);
+}
 
 }  // namespace
 
@@ -114,13 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      default: {
-        const int tile = in.Byte() % 10;
-        const size_t band = in.Byte() % 24;
-        pelo::DrawRecord record = pelo::MakeRecord(76, in.Byte() % 40);
-        job.AppendToCurrentSheet(tile, band, std::move(record));
+      default:
+        if (op >= 128) {
+          DrawImage(job, in, op & 1);
+        } else {
+          // A block transfer without source or brush, appended anywhere.
+          const int tile = in.Byte() % 10;
+          const size_t band = in.Byte() % 24;
+          job.AppendToCurrentSheet(tile, band, pelo::MakeRecord(76, pelo::kBlockTransferNoSourceLength));
+        }
         break;
-      }
     }
   }
   const bool printerOpen = job.printerHandle != nullptr;
@@ -133,8 +190,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream sink;
   pelo::dump::DumpOptions options;
   options.summary = true;
-  options.decoders.clear();  // the appended records are stand-ins, not real payloads
   const auto result = pelo::dump::DumpSpool(fake.spooler.written, sink, options);
-  if (!result.ok) __builtin_trap();
+  if (!result.ok) {
+    std::fprintf(stderr, "the recorder sent a malformed stream: @%llu: %s\n",
+                 static_cast<unsigned long long>(result.offset), result.message.c_str());
+    // For a closer look with pelo-dump.
+    if (const char* path = std::getenv("PRINT_JOB_FUZZ_STREAM")) {
+      if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(fake.spooler.written.data(), 1, fake.spooler.written.size(), f);
+        std::fclose(f);
+      }
+    }
+    __builtin_trap();
+  }
   return 0;
 }

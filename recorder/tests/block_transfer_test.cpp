@@ -501,6 +501,14 @@ TEST_F(BlockTransferTest, BadInputRecordsNothing) {
   const std::vector<uint8_t> below = Bytes().u16(0).u16(4000).u16(4).u16(4002).v;
   EXPECT_EQ(RecordDevStretchBlt(job, {box.data(), box.data(), nullptr, 0, nullptr, nullptr, below.data(), nullptr}),
             1);
+  // 30000 colour pixels make rows of 90000 bytes, more than the bitmap
+  // header's 16-bit stride can say: such an image cannot be recorded.
+  const auto colour = BitmapHeader(0, 4, 2, 24);
+  const std::vector<uint8_t> colourBits(2 * 12, 0x40);
+  const std::vector<uint8_t> wide = Bytes().u16(0).u16(0).u16(30000).u16(2).v;
+  EXPECT_EQ(RecordDevStretchBlt(job, {wide.data(), box.data(), colour.data(), 0, nullptr, nullptr, wide.data(),
+                                      colourBits.data()}),
+            0);
   EXPECT_EQ(RecordsOnSheet(0), 0u);
 }
 
