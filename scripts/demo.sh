@@ -16,12 +16,15 @@ rm -f "$printer"/job-*
 bin=build/host/tools
 
 sample="$bin/print_sample/pelo-print-sample"
-"$sample" --pages 2 --document "Two portrait pages"
-"$sample" --pages 1 --landscape --letter --document "One landscape page"
-"$sample" --pages 3 --per-sheet 2 --document "Three pages, two per sheet"
+# Every page holds a photograph placed 1:1 and stretched upside down; the
+# documents give it each of the four depths a driver passes.
+"$sample" --pages 2 --document "Two portrait pages, 24-bit photograph"
+"$sample" --pages 1 --landscape --letter --dib-depth 1 --document "One landscape page, 1-bit photograph"
+"$sample" --pages 3 --per-sheet 2 --dib-depth 4 --document "Three pages, two per sheet, 4-bit photograph"
+"$sample" --pages 4 --per-sheet 4 --dib-depth 8 --document "Four pages on one sheet, 8-bit photograph"
 "$sample" --pages 5 --per-sheet 4 --landscape --document "Five landscape pages, four per sheet"
 "$sample" --pages 6 --per-sheet 6 --resolution 600 --document "Six pages on one sheet at 600 dpi"
-"$sample" --pages 1 --tiles 4 --document "One poster page on four sheets"
+"$sample" --pages 1 --tiles 4 --dib-depth 8 --document "One poster page on four sheets, 8-bit photograph"
 
 # The first document in full, every document in summary.
 echo

@@ -1,6 +1,7 @@
 // pelo-print-sample: prints a sample document through Pelo32 the way the
 // driver's other half does (settings block, drawing calls, page ends, end of
 // document), into the printer folder of the host root.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ struct Options {
   int resolution = 300;
   int paperSize = 9;  // A4
   bool landscape = false;
+  int dibDepth = 24;
 };
 
 void Usage(FILE* to) {
@@ -36,6 +38,7 @@ void Usage(FILE* to) {
                "  --resolution DPI     300 or 600 (default 300)\n"
                "  --letter             Letter paper instead of A4\n"
                "  --landscape          landscape pages\n"
+               "  --dib-depth N        bits per pixel of the photograph: 1, 4, 8 or 24 (default 24)\n"
                "Exit status: 0 printed, 1 the recorder refused or the printer did not open, 2 usage.\n");
 }
 
@@ -89,6 +92,72 @@ struct Artwork {
     }
   }
 
+  // A photograph-like device-independent bitmap: a BITMAPINFOHEADER with
+  // its colour table, and bits bottom row first. 1 bit is dithered with a
+  // white first colour, 4 bits use a fixed 16-colour table, 8 bits a colour
+  // cube, 24 bits the colours themselves.
+  struct Dib {
+    std::vector<uint8_t> info, bits;
+    int16_t width = 0, height = 0;
+  };
+  static Dib Photo(int depth) {
+    Dib d;
+    d.width = 320, d.height = 240;
+    std::vector<uint8_t> table;
+    if (depth == 1) table = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+    if (depth == 4) {
+      for (int i = 0; i < 16; ++i) {
+        const uint8_t hi = (i & 8) ? 0xFF : 0x80;
+        table.insert(table.end(), {uint8_t((i & 1) ? hi : 0), uint8_t((i & 2) ? hi : 0), uint8_t((i & 4) ? hi : 0), 0});
+      }
+    }
+    if (depth == 8) {
+      for (int i = 0; i < 256; ++i) {  // 6 x 7 x 6 colour cube, then black
+        const int b = i % 6, g = (i / 6) % 7, r = i / 42;
+        table.insert(table.end(), {uint8_t(i < 252 ? b * 51 : 0), uint8_t(i < 252 ? g * 42 : 0),
+                                   uint8_t(i < 252 ? r * 51 : 0), 0});
+      }
+    }
+    d.info.assign(40, 0);
+    pelo::StoreU32(d.info.data(), 40);
+    pelo::StoreI32(d.info.data() + 4, d.width);
+    pelo::StoreI32(d.info.data() + 8, d.height);
+    pelo::StoreU16(d.info.data() + 12, 1);
+    pelo::StoreU16(d.info.data() + 14, static_cast<uint16_t>(depth));
+    d.info.insert(d.info.end(), table.begin(), table.end());
+    const size_t row = (static_cast<size_t>(d.width) * depth + 31) / 32 * 4;
+    d.bits.assign(row * d.height, 0);
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < d.height; ++y) {  // y from the top; memory rows go bottom first
+      uint8_t* out = &d.bits[(d.height - 1 - y) * row];
+      for (int x = 0; x < d.width; ++x) {
+        // Sky, a sun, two hills and a little grain.
+        int r = 90 + y / 3, g = 150 + y / 4, b = 235 - y / 3;
+        const int sx = x - 240, sy = y - 60;
+        if (sx * sx + sy * sy < 30 * 30) r = 255, g = 220, b = 90;
+        const int hill = 150 + (x * 7 % 40) / 4 + ((x - 100) * (x - 100)) / 600;
+        if (y > hill) r = 40 + y / 6, g = 120 + (x * 13 % 20), b = 50;
+        if (y > 200) r = 100 + x / 8, g = 80, b = 40;
+        const int grain = ((x * 73 + y * 151) % 17) - 8;
+        r = std::clamp(r + grain, 0, 255), g = std::clamp(g + grain, 0, 255), b = std::clamp(b + grain, 0, 255);
+        if (depth == 24) {
+          out[3 * x] = uint8_t(b), out[3 * x + 1] = uint8_t(g), out[3 * x + 2] = uint8_t(r);
+        } else if (depth == 8) {
+          out[x] = uint8_t((r * 5 + 127) / 255 * 42 + (g * 6 + 127) / 255 * 6 + (b * 5 + 127) / 255);
+        } else if (depth == 4) {
+          const int bright = (r + g + b) > 450 ? 8 : 0;
+          const int t = bright ? 192 : 96;
+          const int index = bright | (r > t ? 4 : 0) | (g > t ? 2 : 0) | (b > t ? 1 : 0);
+          out[x / 2] |= uint8_t((x % 2) ? index : index << 4);
+        } else {
+          const int luma = (r * 3 + g * 6 + b) / 10;
+          if (luma * 16 / 256 <= bayer[y % 4][x % 4]) out[x / 8] |= uint8_t(0x80 >> (x % 8));  // dark: entry 1
+        }
+      }
+    }
+    return d;
+  }
+
   static std::vector<uint8_t> Header(int16_t width, int16_t height, uint8_t depth) {
     std::vector<uint8_t> h(10, 0);
     pelo::StoreI16(h.data() + 2, width);
@@ -100,8 +169,12 @@ struct Artwork {
 };
 
 // One sample page: a title bar and a frame (block transfers without a
-// source), a ring and a gradient copied 1:1, and the gradient stretched.
-void DrawPage(const Artwork& art, int page, int dpiFactor, uint16_t pageWidth, uint16_t pageHeight) {
+// source), a ring and a gradient copied 1:1, the gradient stretched, a
+// photograph placed 1:1 and the photograph stretched upside down (a
+// mirrored destination). The images are clipped to the page, as a driver
+// that clips to the page rather than to each image does.
+void DrawPage(const Artwork& art, const Artwork::Dib& photo, int page, int dpiFactor, uint16_t pageWidth,
+              uint16_t pageHeight) {
   const uint32_t patCopy = 0x00F00021, srcCopy = 0x00CC0020;
   const auto box = [&](int x, int y, int w, int h) {
     BitBlt32(static_cast<uintptr_t>(x), static_cast<uintptr_t>(y), 0, 0, 0, static_cast<uintptr_t>(w),
@@ -128,6 +201,24 @@ void DrawPage(const Artwork& art, int page, int dpiFactor, uint16_t pageWidth, u
   }
   DevStretchBlt32(Addr(dst), Addr(src), Addr(art.colourHeader), srcCopy, 0, Addr(art.drawMode), Addr(clip), 0, 0, 0,
                   Addr(art.colourBits), 0);
+
+  std::vector<uint8_t> pageClip(8), drawMode = art.drawMode;
+  const int16_t whole[] = {0, 0, static_cast<int16_t>(pageWidth), static_cast<int16_t>(pageHeight)};
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(pageClip.data() + 2 * i, whole[i]);
+  const int16_t py = static_cast<int16_t>(1000 * m);
+  DIBitsToDevice32(static_cast<uintptr_t>(margin), static_cast<uintptr_t>(py), 0, 0, Addr(pageClip), Addr(drawMode),
+                   Addr(photo.bits), Addr(photo.info), 0, 0, 0, 0);
+  // Stretched to twice its size with a negative height: printed upside down.
+  const int16_t md[] = {static_cast<int16_t>(margin + 400 * m), py, static_cast<int16_t>(2 * photo.width),
+                        static_cast<int16_t>(-2 * photo.height)};
+  const int16_t ms[] = {0, 0, photo.width, photo.height};
+  for (int i = 0; i < 4; ++i) {
+    pelo::StoreI16(dst.data() + 2 * i, md[i]);
+    pelo::StoreI16(src.data() + 2 * i, ms[i]);
+    pelo::StoreI16(pageClip.data() + 2 * i, whole[i]);
+  }
+  StretchDIB32(Addr(dst), Addr(src), Addr(photo.bits), Addr(photo.info), srcCopy, Addr(drawMode), Addr(pageClip), 0,
+               0, 0, 0, 0);
 }
 
 }  // namespace
@@ -170,6 +261,12 @@ int main(int argc, char** argv) {
       o.paperSize = 1;
     } else if (arg == "--landscape") {
       o.landscape = true;
+    } else if (arg == "--dib-depth") {
+      intValue("--dib-depth", 1, 24, o.dibDepth);
+      if (o.dibDepth != 1 && o.dibDepth != 4 && o.dibDepth != 8 && o.dibDepth != 24) {
+        std::fprintf(stderr, "pelo-print-sample: --dib-depth must be 1, 4, 8 or 24\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "pelo-print-sample: unknown option '%s'\n", arg.c_str());
       Usage(stderr);
@@ -206,8 +303,9 @@ int main(int argc, char** argv) {
   const int started = Call(StartDoc32, reinterpret_cast<uintptr_t>(s.bytes.data()),
                            reinterpret_cast<uintptr_t>(o.document.c_str()));
   const Artwork art;
+  const Artwork::Dib photo = Artwork::Photo(o.dibDepth);
   for (int page = 1; page <= o.pages; ++page) {
-    DrawPage(art, page, f, s.pageWidth(), s.pageHeight());
+    DrawPage(art, photo, page, f, s.pageWidth(), s.pageHeight());
     Call(OnePageDump32);
   }
   uint8_t driverBlock[68] = {};
