@@ -177,7 +177,9 @@ void RecordStretchPieceUpright(PrintJob& job, const Piece& pc, const Stretch& st
   s.right = TruncI16(st.src.x + (a.right - st.dst.x) * st.src.width / st.dst.width);
   KeepOneRow(s);
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  const int32_t s0 = st.src.y + st.src.height;
+  // Mirrored rows are read from the source box's far end: row r of the box
+  // [srcY, srcY + srcHeight) stands for row 2 srcY + srcHeight - 1 - r.
+  const int32_t s0 = (st.mirror ? 2 * st.src.y : st.src.y) + st.src.height;
   if (sw < 0 || sh < 0 ||
       ExtractDibRegionWithNeighbourRows(st.dib, s.left, s.top, sw, sh, {}, s0, st.mirror) != ExtractResult::kOk) {
     return;
@@ -372,6 +374,17 @@ struct CellPlacement {
   bool turned() const { return placement != Placement::kInCell; }
 };
 
+// The clip placed like the drawing's box and limited to the placed box on
+// every side: a clip larger than the drawing (the whole page) would
+// otherwise make the record's rectangle larger than the drawing, and the
+// image would be stretched over it.
+ShortRect PlaceClipInBox(Placement placement, const ShortRect& clip, const CellBox& placed, const CellFrame& frame) {
+  ShortRect r = PlaceClip(placement, clip, placed, frame);
+  r.left = std::max(r.left, placed.x);
+  r.top = std::max(r.top, placed.y);
+  return r;
+}
+
 std::optional<CellPlacement> CellPlacementOf(PrintJob& job) {
   const auto placement = PlacementFor(job.settings.orientation(), job.settings.pagesPerSheet());
   const auto frame = CellFrameFor(job.settings, job.cellIndex);
@@ -384,7 +397,7 @@ int32_t DibSeveralPages(PrintJob& job, const DibitsCall& c, const Dib& dib) {
   if (!cell) return 1;
   const int16_t width = TruncI16(dib.info.biWidth), height = TruncI16(dib.info.biHeight);
   const CellBox placed = Place(cell->placement, CellBox{c.x, c.y, width, height}, cell->frame);
-  const ShortRect clip = PlaceClip(cell->placement, ReadShortRect(c.clip), placed, cell->frame);
+  const ShortRect clip = PlaceClipInBox(cell->placement, ReadShortRect(c.clip), placed, cell->frame);
   const int32_t segW = clip.right - clip.left;
   if (segW < 0) return 1;
   const bool turned = cell->turned();
@@ -477,11 +490,11 @@ int32_t StretchOnePage(PrintJob& job, const StretchDibCall& c, const Dib& dib) {
 int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& dib) {
   const auto cell = CellPlacementOf(job);
   if (!cell) return 1;
-  ShortBox src = ReadShortBox(c.sourceBox);
-  const int16_t srcHeight = src.height;
+  const ShortBox given = ReadShortBox(c.sourceBox);
+  ShortBox src = given;
   if (cell->turned()) src = RotateBoxByExtent(src, TruncI16(dib.info.biHeight));
   const CellBox placed = Place(cell->placement, ReadShortBox(c.destinationBox), cell->frame);
-  ShortRect clip = PlaceClip(cell->placement, ReadShortRect(c.clip), placed, cell->frame);
+  ShortRect clip = PlaceClipInBox(cell->placement, ReadShortRect(c.clip), placed, cell->frame);
   // Landscape 4-up works on copies; the others place the caller's blocks.
   const bool writeBack = cell->placement != Placement::kInCellThenRotate;
   if (writeBack) {
@@ -493,7 +506,10 @@ int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& d
 
   const bool turned = cell->turned();
   return ForEachBandSegment(job, clip.top, clip.bottom, [&](size_t u, int32_t segTop, int32_t segBottom) -> Step {
-    if (writeBack && segTop != clip.top) StoreI16(c.clip + 2, TruncI16(segTop));
+    // The caller's clip follows the walk: cut at a band's bottom, its top
+    // moves there.
+    if (writeBack && segBottom < clip.bottom) StoreI16(c.clip + 2, TruncI16(segBottom));
+
     ShortRect s{src.x, src.y, TruncI16(src.x + src.width), TruncI16(src.y + src.height)};
     job.scaler.GetScaleSrcByDst({src.x, src.y}, {src.width, src.height}, {placed.x, placed.y},
                                 {placed.width, placed.height}, {clip.left, segTop}, {clip.right, segBottom}, s, 1);
@@ -520,13 +536,21 @@ int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& d
       record = NewStretchRecord(at, width, height, sw, sh, c.rop, pixelBytes);
       std::memcpy(record.payload.get() + str::kPixels, rows.data(), pixelBytes);
     } else {
-      const int32_t x0 = TruncI32Sat(int64_t{dib.info.biWidth} - s.bottom);
-      const int32_t s0 = src.y + srcHeight;
-      if (ExtractDibColumnsTopDown(dib, x0, s.left, sh, sw, {}, s0) != ExtractResult::kOk) return Step::kFail;
+      // In the turned frame x runs along the source box's memory rows and y
+      // (counted back, as the library counts rows) along its columns: the
+      // answer's columns S.top .. S.bottom are bitmap columns from
+      // 2 x + width - S.bottom of the given box, its rows S.left .. S.right
+      // are memory rows from the box's y + S.left - turned x. Read from the
+      // top, that is the bitmap's height less the last of them.
+      const int32_t x0 = 2 * given.x + given.width - s.bottom;
+      const int64_t firstRow = int64_t{given.y} + s.left - src.x;
+      const int32_t rows = dib.info.biHeight;
+      const int32_t fromTop = TruncI32Sat(int64_t{rows} - sw - firstRow);
+      if (ExtractDibColumnsTopDown(dib, x0, fromTop, sh, sw, {}, rows) != ExtractResult::kOk) return Step::kFail;
       const uint32_t columnStride = ColourStride(sh + 1);
       std::vector<uint8_t> columns(static_cast<size_t>(columnStride) * static_cast<size_t>(sw));
-      if (ExtractDibColumnsTopDown(dib, x0, s.left, sh, sw, {columnStride, columns.data(), columns.size()}, s0) !=
-          ExtractResult::kOk) {
+      if (ExtractDibColumnsTopDown(dib, x0, fromTop, sh, sw, {columnStride, columns.data(), columns.size()},
+                                   rows) != ExtractResult::kOk) {
         return Step::kFail;
       }
       const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 1);

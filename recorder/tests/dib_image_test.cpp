@@ -22,6 +22,7 @@ using testing::Bytes;
 using testing::GreyRampDib;
 using testing::MakeSettings;
 using testing::Numbered;
+using testing::QuarteredDib;
 using testing::NumberedColourDib;
 using testing::SettingsFields;
 using testing::TestDib;
@@ -66,30 +67,6 @@ Pixels StretchPayload(int16_t left, int16_t top, int16_t width, int16_t height, 
   b.u32(static_cast<uint32_t>(bytes));
   for (const Pixels& r : rows) b.raw(r);
   return b.v;
-}
-
-// A bitmap whose quarters show where its corners land: top-left light
-// (200), top-right grey (100), the bottom half black; as a palette DIB or
-// in 24 bits.
-TestDib QuarteredDib(int32_t width, int32_t height, uint16_t depth) {
-  std::vector<uint8_t> table;
-  if (depth == 8) {
-    table.assign(256 * 4, 0);
-    table[4] = table[5] = table[6] = 200;
-    table[8] = table[9] = table[10] = 100;
-  }
-  TestDib dib(width, height, depth, table);
-  for (int r = height / 2; r < height; ++r) {  // the upper memory rows are the top half
-    for (int x = 0; x < width; ++x) {
-      const uint8_t v = x < width / 2 ? 200 : 100;
-      if (depth == 8) {
-        dib.Row(r)[x] = x < width / 2 ? 1 : 2;
-      } else {
-        std::fill_n(dib.Row(r) + 3 * x, 3, v);
-      }
-    }
-  }
-  return dib;
 }
 
 class DibImageTest : public ::testing::Test {
@@ -426,6 +403,50 @@ TEST_P(DibCellTest, BitmapLandsTheRightWayRound) {
       EXPECT_EQ(pageAt(5, height / 2 - 40), 200) << "above the middle";
       EXPECT_EQ(pageAt(5, height / 2 + 40), 0) << "below the middle";
      }
+    }
+  }
+}
+
+// The same for a stretched image: each type-81 record's source pixels are
+// stretched onto its rectangle the way the printer does it (nearest pixel;
+// upright records keep the neighbour row first, turned ones last).
+TEST_P(DibCellTest, StretchedBitmapLandsTheRightWayRound) {
+  const bool turned = GetParam().orientation == 1 ? GetParam().pagesPerSheet != 4 : GetParam().pagesPerSheet == 4;
+  for (const uint16_t depth : {8, 24}) {
+    for (const int16_t clipTop : {0, 100}) {
+      SCOPED_TRACE(::testing::Message() << depth << "-bit, clip top " << clipTop);
+      PrintJob& job = StartArrangement();
+      const TestDib dib = QuarteredDib(400, 1200, depth);
+      std::vector<uint8_t> dst = Bytes().u16(0).u16(0).u16(400).u16(1200).v;
+      std::vector<uint8_t> src = dst;
+      clip = Bytes().u16(0).u16(uint16_t(clipTop)).u16(400).u16(1200).v;
+      ASSERT_EQ(RecordStretchDIB(job, {dst.data(), src.data(), dib.bits.data(), dib.header.data(), kSrcCopy,
+                                       drawMode.data(), clip.data()}),
+                1);
+      const auto placement = PlacementFor(job.settings.orientation(), job.settings.pagesPerSheet());
+      const auto frame = CellFrameFor(job.settings, job.cellIndex);
+      const auto found = Records();
+      ASSERT_FALSE(found.empty());
+      auto pageAt = [&](int16_t x, int16_t y) -> int {
+        const CellBox at = Place(*placement, CellBox{x, y, 1, 1}, *frame);
+        for (const Found& f : found) {
+          const uint8_t* p = f.payload.data();
+          const int left = LoadI16(p), top = LoadI16(p + 2), w = LoadI16(p + 4), h = LoadI16(p + 6);
+          const int srcW = LoadI16(p + 12), srcH = LoadI16(p + 14);
+          if (at.x < left || at.x >= left + w || at.y < top || at.y >= top + h) continue;
+          const int col = (at.x - left) * srcW / w;
+          const int fromBottom = (h - 1 - (at.y - top)) * srcH / h;
+          const int stride = (3 * srcW + 3) / 4 * 4;
+          return p[24 + (fromBottom + (turned ? 0 : 1)) * stride + 3 * col];
+        }
+        return -1;
+      };
+      EXPECT_EQ(pageAt(5, 5 + clipTop), 200) << "top left";
+      EXPECT_EQ(pageAt(394, 5 + clipTop), 100) << "top right";
+      EXPECT_EQ(pageAt(5, 1194), 0) << "bottom left";
+      EXPECT_EQ(pageAt(394, 1194), 0) << "bottom right";
+      EXPECT_EQ(pageAt(5, 560), 200) << "above the middle";
+      EXPECT_EQ(pageAt(5, 640), 0) << "below the middle";
     }
   }
 }

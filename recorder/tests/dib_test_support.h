@@ -62,4 +62,28 @@ inline TestDib GreyRampDib(int32_t width, int32_t height) {
   return d;
 }
 
+// A bitmap whose quarters show where its corners land: top-left light
+// (200), top-right grey (100), the bottom half black; as a palette DIB or
+// in 24 bits.
+inline TestDib QuarteredDib(int32_t width, int32_t height, uint16_t depth) {
+  std::vector<uint8_t> table;
+  if (depth == 8) {
+    table.assign(256 * 4, 0);
+    table[4] = table[5] = table[6] = 200;
+    table[8] = table[9] = table[10] = 100;
+  }
+  TestDib dib(width, height, depth, table);
+  for (int r = height / 2; r < height; ++r) {  // the upper memory rows are the top half
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = x < width / 2 ? 200 : 100;
+      if (depth == 8) {
+        dib.Row(r)[x] = x < width / 2 ? 1 : 2;
+      } else {
+        std::fill_n(dib.Row(r) + 3 * x, 3, v);
+      }
+    }
+  }
+  return dib;
+}
+
 }  // namespace pelo::testing
