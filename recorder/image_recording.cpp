@@ -188,8 +188,8 @@ void RecordStretchPieceUpright(PrintJob& job, const Piece& pc, const Stretch& st
   const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 2);
   DrawRecord record = NewStretchRecord(p, p.right - p.left, p.bottom - p.top, sw, sh, st.rop, pixelBytes);
   uint8_t* pixels = record.payload.get() + str::kPixels;
-  if (ExtractDibRegionWithNeighbourRows(st.dib, s.left, s.top, sw, sh, {stride, pixels, pixelBytes}, s0,
-                                        st.mirror) != ExtractResult::kOk) {
+  const DibOutput out{stride, pixels, static_cast<size_t>(pixelBytes)};
+  if (ExtractDibRegionWithNeighbourRows(st.dib, s.left, s.top, sw, sh, out, s0, st.mirror) != ExtractResult::kOk) {
     return;
   }
   job.AppendToCurrentSheet(pc.tile, pc.bandIndex, std::move(record));
@@ -265,8 +265,8 @@ void RecordDibPieceUpright(PrintJob& job, const Piece& pc, const Dib& dib, int16
   const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 2);
   DrawRecord record = MakeRecord(record_type::kDeviceIndependentBitmap, img::kPixels + pixelBytes);
   uint8_t* payload = record.payload.get();
-  if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {stride, payload + img::kPixels, pixelBytes}, 0,
-                                        false) != ExtractResult::kOk) {
+  const DibOutput out{stride, payload + img::kPixels, static_cast<size_t>(pixelBytes)};
+  if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, out, 0, false) != ExtractResult::kOk) {
     return;
   }
   StoreI16(payload + img::kLeft, p.left);

@@ -460,7 +460,8 @@ TEST_F(BlockTransferTest, LandscapeTransfersWithoutRowsRecordAnEmptyImage) {
   blt.source = header.data(), blt.bits = kMono4x2.data();
   ASSERT_EQ(RecordBitBlt(job, blt), 1);
   // Turned: 0 pixels per row, 4 rows, stride 0, so nothing after the header.
-  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(2550 - 35 - 118 - 20, 10, 0, 4, kSrcCopy, {}, Image{7, 0, 4, 0, 8, {}}));
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)),
+            Payload(2550 - 35 - 118 - 20, 10, 0, 4, kSrcCopy, {}, Image{7, 0, 4, 0, 8, {}}));
 
   const std::vector<uint8_t> dst = Bytes().u16(10).u16(20).u16(4).u16(0).v;
   const std::vector<uint8_t> src = Bytes().u16(0).u16(0).u16(4).u16(2).v;
