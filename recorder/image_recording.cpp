@@ -164,15 +164,25 @@ DrawRecord NewStretchRecord(const ShortRect& dst, int32_t width, int32_t height,
   return record;
 }
 
+// The library's answer for the part of the source box that covers a piece:
+// `a` receives the piece on the enlarged page (moved back by its tile's
+// origin), the result is preset to the whole box for a missing library.
+ShortRect CoveringSource(PrintJob& job, const Piece& pc, const Stretch& st, ShortRect& a) {
+  const ShortRect& p = pc.rect;
+  a = {TruncI16(p.left + pc.tileRect.left), TruncI16(p.top + pc.tileRect.top), TruncI16(p.right + pc.tileRect.left),
+       TruncI16(p.bottom + pc.tileRect.top)};
+  ShortRect s{st.src.x, st.src.y, TruncI16(st.src.x + st.src.width), TruncI16(st.src.y + st.src.height)};
+  job.scaler.GetScaleSrcByDst({st.src.x, st.src.y}, {st.src.width, st.src.height}, {st.dst.x, st.dst.y},
+                              {st.dst.width, st.dst.height}, {a.left, a.top}, {a.right, a.bottom}, s, 1);
+  return s;
+}
+
 // Upright piece: the source part that covers it, with a neighbour row below
 // and above.
 void RecordStretchPieceUpright(PrintJob& job, const Piece& pc, const Stretch& st) {
   const ShortRect& p = pc.rect;
-  const ShortRect a{TruncI16(p.left + pc.tileRect.left), TruncI16(p.top + pc.tileRect.top),
-                    TruncI16(p.right + pc.tileRect.left), TruncI16(p.bottom + pc.tileRect.top)};
-  ShortRect s{st.src.x, st.src.y, TruncI16(st.src.x + st.src.width), TruncI16(st.src.y + st.src.height)};
-  job.scaler.GetScaleSrcByDst({st.src.x, st.src.y}, {st.src.width, st.src.height}, {st.dst.x, st.dst.y},
-                              {st.dst.width, st.dst.height}, {a.left, a.top}, {a.right, a.bottom}, s, 1);
+  ShortRect a;
+  ShortRect s = CoveringSource(job, pc, st, a);
   s.left = TruncI16(st.src.x + (a.left - st.dst.x) * st.src.width / st.dst.width);
   s.right = TruncI16(st.src.x + (a.right - st.dst.x) * st.src.width / st.dst.width);
   KeepOneRow(s);
@@ -199,11 +209,8 @@ void RecordStretchPieceUpright(PrintJob& job, const Piece& pc, const Stretch& st
 // neighbour column, turned a quarter onto the sheet.
 void RecordStretchPieceLandscape(PrintJob& job, const Piece& pc, const Stretch& st) {
   const ShortRect& p = pc.rect;
-  const ShortRect a{TruncI16(p.left + pc.tileRect.left), TruncI16(p.top + pc.tileRect.top),
-                    TruncI16(p.right + pc.tileRect.left), TruncI16(p.bottom + pc.tileRect.top)};
-  ShortRect s{st.src.x, st.src.y, TruncI16(st.src.x + st.src.width), TruncI16(st.src.y + st.src.height)};
-  job.scaler.GetScaleSrcByDst({st.src.x, st.src.y}, {st.src.width, st.src.height}, {st.dst.x, st.dst.y},
-                              {st.dst.width, st.dst.height}, {a.left, a.top}, {a.right, a.bottom}, s, 1);
+  ShortRect a;
+  ShortRect s = CoveringSource(job, pc, st, a);
   s.top = TruncI16(st.src.y + (a.top - st.dst.y) * st.src.height / st.dst.height);
   s.bottom = TruncI16(st.src.y + (a.bottom - st.dst.y) * st.src.height / st.dst.height);
   KeepOneRow(s);

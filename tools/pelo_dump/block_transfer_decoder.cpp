@@ -1,24 +1,13 @@
 #include "tools/pelo_dump/block_transfer_decoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer_record.h"
+#include "tools/pelo_dump/decoder_support.h"
 
 namespace pelo::dump {
-namespace {
-
-std::string Hex32(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
-
-PayloadProblem Problem(size_t offset, std::string message) { return {offset, std::move(message)}; }
-
-}  // namespace
 
 std::optional<PayloadProblem> DecodeBlockTransfer(std::span<const uint8_t> payload, std::ostream& out,
                                                   std::string_view indent) {

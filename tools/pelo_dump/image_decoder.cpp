@@ -1,6 +1,5 @@
 #include "tools/pelo_dump/image_decoder.h"
 
-#include <cstdio>
 #include <span>
 #include <sstream>
 #include <string>
@@ -8,17 +7,10 @@
 
 #include "recorder/bytes.h"
 #include "recorder/image_record.h"
+#include "tools/pelo_dump/decoder_support.h"
 
 namespace pelo::dump {
 namespace {
-
-std::string Hex32(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
-
-PayloadProblem Problem(size_t offset, std::string message) { return {offset, std::move(message)}; }
 
 template <typename... Parts>
 std::string Cat(const Parts&... parts) {
