@@ -218,6 +218,39 @@ TEST_F(Pelo32Exports, BlockTransfersReachTheSpoolFile) {
   EXPECT_EQ(ReadFile(printer / "job-1.prn"), expected);
 }
 
+// Both image exports end to end: a 2 x 1 colour DIB placed with a clip of
+// the whole page, and stretched at equal size, down to the spool file.
+TEST_F(Pelo32Exports, ImagesReachTheSpoolFile) {
+  ASSERT_EQ(StartDoc({}), 1);
+  const std::vector<uint8_t> info = Bytes().u32(40).u32(2).u32(1).u16(1).u16(24).zeros(24).v;
+  const std::vector<uint8_t> bits = {1, 2, 3, 4, 5, 6, 0, 0};
+  const std::vector<uint8_t> page = Bytes().u16(0).u16(0).u16(2550).u16(3300).v;
+  const std::vector<uint8_t> box = Bytes().u16(40).u16(30).u16(2).u16(1).v;
+  const std::vector<uint8_t> sourceBox = Bytes().u16(0).u16(0).u16(2).u16(1).v;
+  const std::vector<uint8_t> clip = Bytes().u16(40).u16(30).u16(42).u16(31).v;
+  std::vector<uint8_t> drawMode(32, 0);
+  const auto p = [](const auto& v) { return reinterpret_cast<uintptr_t>(v.data()); };
+  ASSERT_EQ(DIBitsToDevice32(0xABCD0000 | 20, 30, 0, 0, p(page), p(drawMode), p(bits), p(info), 0, 0, 0, 0), 1);
+  ASSERT_EQ(StretchDIB32(p(box), p(sourceBox), p(bits), p(info), 0x00CC0020, p(drawMode), p(clip), 0, 0, 0, 0, 0),
+            1);
+  Call(OnePageDump32);
+  ASSERT_EQ(CallEndDoc(), 1);
+
+  // The one row with its neighbour rows below and above: itself, three times.
+  const std::vector<uint8_t> rows = Bytes().raw(bits).raw(bits).raw(bits).v;
+  const auto dib = Bytes().u16(20).u16(30).u16(2).u16(1).raw(rows).v;
+  const auto stretched =
+      Bytes().u16(40).u16(30).u16(2).u16(1).u16(0).u16(0).u16(2).u16(1).u32(0x00CC0020).u32(24).raw(rows).v;
+  const auto expected = Bytes()
+                            .raw(ExpectedHeader(block, 59, 35, 59, 118, 0x1234, 1))
+                            .u16(1)
+                            .band(0, 800, 2550, 800, 6 + 32 + 6 + 48)
+                            .record(80, dib)
+                            .record(81, stretched)
+                            .v;
+  EXPECT_EQ(ReadFile(printer / "job-1.prn"), expected);
+}
+
 TEST_F(Pelo32Exports, BlockTransfersNeedAJob) {
   EXPECT_EQ(BitBlt32(0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(DevStretchBlt32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
