@@ -19,7 +19,7 @@
 #include "recorder/block_transfer_record.h"
 #include "recorder/image_recording.h"
 #include "recorder/print_job.h"
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 namespace {
 

@@ -1,15 +1,12 @@
 // pelo-dump: lists a spool stream file and checks its structure.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 namespace {
 
@@ -37,25 +34,6 @@ constexpr const char* kHelp =
     "  0  the stream is well formed\n"
     "  1  the stream is malformed, or FILE cannot be read\n"
     "  2  usage error (no FILE, unknown option, more than one FILE)\n";
-
-// Reads in chunks rather than trusting a size query, which can lie for
-// directories and special files.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError && size <= bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
-  constexpr size_t kChunk = size_t{1} << 20;
-  std::vector<char> chunk(kChunk);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(chunk.data()),
-                 reinterpret_cast<const uint8_t*>(chunk.data()) + got);
-  }
-  return in.eof() && !in.bad();
-}
 
 int Usage(std::string_view problem) {
   std::cerr << "pelo-dump: " << problem << '\n' << kUsage;
@@ -91,7 +69,7 @@ int main(int argc, char** argv) {
   if (!havePath) return Usage("no FILE given");
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!pelo::dump::ReadStreamFile(path, bytes)) {
     std::cerr << "pelo-dump: " << path << ": cannot read the file\n";
     return kExitBadFile;
   }

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "tools/pelo_dump/tests/stream_builder.h"
+#include "spool/tests/stream_builder.h"
 
 namespace pelo::dump {
 namespace {

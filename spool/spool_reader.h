@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelo::dump {
 
@@ -54,12 +55,38 @@ using PayloadDecoderTable = std::map<uint16_t, PayloadDecoder>;
 // The decoders this tool ships with; the place to register a new one.
 PayloadDecoderTable DefaultPayloadDecoders();
 
+// A band's header as the stream gives it.
+struct BandHeader {
+  uint16_t top = 0;
+  uint16_t bottom = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+};
+
+// Told about the stream's parts as the reader checks them, in stream order:
+// the header, then per sheet its start, its bands with their records (each
+// after its checks and its decoder passed; fillers are not passed on) and
+// its end. Nothing after a problem reaches the visitor, but what came before
+// it has; a visitor that wants only whole, valid streams checks the result.
+class SpoolVisitor {
+ public:
+  virtual ~SpoolVisitor() = default;
+  virtual void Header(std::span<const uint8_t> header) {}
+  virtual void SheetStart(unsigned sheet, unsigned sheetTotal) {}
+  virtual void Band(const BandHeader& band) {}
+  virtual void Record(uint16_t type, std::span<const uint8_t> payload) {}
+  // False stops the reading, which then reports a problem at that point.
+  virtual bool SheetEnd(unsigned sheet) { return true; }
+};
+
 struct DumpOptions {
   // Header plus one line per sheet instead of every band and record.
   bool summary = false;
   // Payload bytes shown for records without a decoder.
   size_t previewBytes = 16;
   PayloadDecoderTable decoders = DefaultPayloadDecoders();
+  // Told about every part that passed the checks; may be null.
+  SpoolVisitor* visitor = nullptr;
 };
 
 struct DumpResult {
@@ -68,6 +95,9 @@ struct DumpResult {
   uint64_t offset = 0;
   std::string message;
 };
+
+// Reads a whole stream file into `bytes`; false when it cannot be read.
+bool ReadStreamFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Lists `stream` to `out` and checks it. Returns the first problem found.
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out,

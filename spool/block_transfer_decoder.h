@@ -1,7 +1,7 @@
 // Payload decoder for block-transfer records (type 76).
 #pragma once
 
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 namespace pelo::dump {
 

@@ -1,4 +1,4 @@
-#include "tools/pelo_dump/block_transfer_decoder.h"
+#include "spool/block_transfer_decoder.h"
 
 #include <gtest/gtest.h>
 

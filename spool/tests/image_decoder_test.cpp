@@ -1,4 +1,4 @@
-#include "tools/pelo_dump/image_decoder.h"
+#include "spool/image_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pelo_dump/tests/stream_builder.h"
+#include "spool/tests/stream_builder.h"
 
 namespace pelo::dump {
 namespace {

@@ -1,9 +1,12 @@
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
-#include "tools/pelo_dump/block_transfer_decoder.h"
-#include "tools/pelo_dump/image_decoder.h"
+#include "spool/block_transfer_decoder.h"
+#include "spool/image_decoder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <sstream>
 #include <streambuf>
 #include <utility>
@@ -152,6 +155,7 @@ class Reader {
   DumpResult Run() {
     if (!Need(0, kSpoolHeaderSize, "the spool header")) return result_;
     ListHeader();
+    if (options_.visitor) options_.visitor->Header(std::span<const uint8_t>(data_, kSpoolHeaderSize));
     const uint16_t sheetTotal = LoadU16(data_ + JobSettings::kSize);
     pos_ = kSpoolHeaderSize;
     for (unsigned sheet = 1; sheet <= sheetTotal; ++sheet) {
@@ -233,6 +237,7 @@ class Reader {
     pos_ += 2;
     detail_ << "sheet " << sheet << " of " << sheetTotal << " @" << start << ": "
             << Count(bandCount, "band") << '\n';
+    if (options_.visitor) options_.visitor->SheetStart(sheet, sheetTotal);
 
     const uint64_t recordsBefore = totalRecords_;
     bool havePrevious = false;
@@ -270,9 +275,13 @@ class Reader {
               << height << ", byteLength " << byteLength << '\n';
       pos_ += kBandHeaderSize;
       ++totalBands_;
+      if (options_.visitor) options_.visitor->Band({top, bottom, width, height});
       if (!Records(place, byteLength)) return false;
     }
 
+    if (options_.visitor && !options_.visitor->SheetEnd(sheet)) {
+      return Fail(pos_, Cat("stopped after sheet ", sheet, " of ", sheetTotal));
+    }
     if (options_.summary) {
       out_ << "sheet " << sheet << " of " << sheetTotal << " @" << start << ": "
            << Count(bandCount, "band") << ", " << Count(totalRecords_ - recordsBefore, "record")
@@ -323,6 +332,7 @@ class Reader {
       detail_ << kRecordIndent << "record " << record << " @" << start << ": type " << type << ", "
               << name << ", length " << length;
       if (!ListPayload(place, record, type, name, payloadStart, payload)) return false;
+      if (options_.visitor && !IsFiller(type, payload)) options_.visitor->Record(type, payload);
       pos_ = payloadStart + length;
       ++totalRecords_;
     }
@@ -385,6 +395,25 @@ PayloadDecoderTable DefaultPayloadDecoders() {
 
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const DumpOptions& options) {
   return Reader(stream, out, options).Run();
+}
+
+// Reads in chunks rather than trusting a size query, which can lie for
+// directories and special files.
+bool ReadStreamFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size <= bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::vector<char> chunk(kChunk);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(chunk.data()),
+                 reinterpret_cast<const uint8_t*>(chunk.data()) + got);
+  }
+  return in.eof() && !in.bad();
 }
 
 }  // namespace pelo::dump

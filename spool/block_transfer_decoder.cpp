@@ -1,11 +1,11 @@
-#include "tools/pelo_dump/block_transfer_decoder.h"
+#include "spool/block_transfer_decoder.h"
 
 #include <algorithm>
 #include <string>
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer_record.h"
-#include "tools/pelo_dump/decoder_support.h"
+#include "spool/decoder_support.h"
 
 namespace pelo::dump {
 

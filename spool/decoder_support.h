@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 namespace pelo::dump {
 

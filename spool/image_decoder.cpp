@@ -1,4 +1,4 @@
-#include "tools/pelo_dump/image_decoder.h"
+#include "spool/image_decoder.h"
 
 #include <span>
 #include <sstream>
@@ -7,7 +7,7 @@
 
 #include "recorder/bytes.h"
 #include "recorder/image_record.h"
-#include "tools/pelo_dump/decoder_support.h"
+#include "spool/decoder_support.h"
 
 namespace pelo::dump {
 namespace {

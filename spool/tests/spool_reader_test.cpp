@@ -1,4 +1,4 @@
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pelo_dump/tests/stream_builder.h"
+#include "spool/tests/stream_builder.h"
 
 namespace pelo::dump {
 namespace {

@@ -10,7 +10,7 @@
 // are not listed.
 #pragma once
 
-#include "tools/pelo_dump/spool_reader.h"
+#include "spool/spool_reader.h"
 
 namespace pelo::dump {
 
