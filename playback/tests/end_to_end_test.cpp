@@ -1,0 +1,178 @@
+// Drawn through the recorder, played back by the renderer: what the calls
+// drew must be where the calls put it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "outside/quenpix/quenpix.h"
+#include "platform/fakes/fake_recorder_platform.h"
+#include "playback/renderer.h"
+#include "recorder/block_transfer.h"
+#include "recorder/bytes.h"
+#include "recorder/geometry.h"
+#include "recorder/image_recording.h"
+#include "recorder/print_job.h"
+
+namespace pelo::playback {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A job on Letter at 300 dpi, portrait, with margins of 5, 3, 5 and 10 mm,
+// the scaling library's functions bound.
+struct Job {
+  q455::fakes::FakeRecorderPlatform fake;
+  StartedJob started;
+
+  explicit Job(uint16_t pagesPerSheet) {
+    std::array<uint8_t, 112> block{};
+    namespace off = settings_offset;
+    StoreU16(block.data() + off::kClipExtentY, 3300);
+    StoreU16(block.data() + off::kPageWidth, 2550);
+    StoreU16(block.data() + off::kPageHeight, 3300);
+    std::memcpy(block.data() + off::kPrinterName, "Q455", 4);
+    StoreU16(block.data() + off::kResolution, 300);
+    StoreU16(block.data() + off::kOrientation, 1);
+    StoreU16(block.data() + off::kPaperSize, 1);
+    StoreU16(block.data() + off::kPagesPerSheet, pagesPerSheet);
+    StoreU16(block.data() + off::kTileCount, 1);
+    StoreU16(block.data() + off::kMarginLeft, 5);
+    StoreU16(block.data() + off::kMarginTop, 3);
+    StoreU16(block.data() + off::kMarginRight, 5);
+    StoreU16(block.data() + off::kMarginBottom, 10);
+    fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
+        {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)},
+        {"ScalingGrayByBand", reinterpret_cast<void*>(&ScalingGrayByBand)},
+        {"ScalingColorByBand", reinterpret_cast<void*>(&ScalingColorByBand)},
+        {"ScalingGray", reinterpret_cast<void*>(&ScalingGray)}};
+    started = StartDoc(block.data(), "end to end", fake.platform);
+  }
+  PrintJob& job() { return *started.job; }
+  // Ends the document and plays it back; the pictures of every sheet.
+  std::vector<Raster> Play(RenderResult* result = nullptr) {
+    OnePageDump(job());
+    EndDoc(std::move(started.job), nullptr);
+    std::vector<Raster> sheets;
+    const RenderResult r = RenderSpool(fake.spooler.written, [&](const RenderedSheet& s) {
+      sheets.push_back(s.picture);
+      return true;
+    });
+    EXPECT_TRUE(r.check.ok) << r.check.message;
+    if (result) *result = r;
+    return sheets;
+  }
+};
+
+// A 24-bit DIB whose every pixel differs: (x, y from the top) is blue x,
+// green y, red x + y.
+struct PhotoDib {
+  int32_t width, height;
+  Bytes info = Bytes(40, 0);
+  Bytes bits;
+  PhotoDib(int32_t w, int32_t h) : width(w), height(h) {
+    StoreU32(info.data(), 40);
+    StoreI32(info.data() + 4, w);
+    StoreI32(info.data() + 8, h);
+    StoreU16(info.data() + 12, 1);
+    StoreU16(info.data() + 14, 24);
+    const size_t row = (3 * static_cast<size_t>(w) + 3) / 4 * 4;
+    bits.assign(row * static_cast<size_t>(h), 0);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* r = bits.data() + row * static_cast<size_t>(h - 1 - y);  // bottom row first
+      for (int32_t x = 0; x < w; ++x) {
+        r[3 * x] = static_cast<uint8_t>(x), r[3 * x + 1] = static_cast<uint8_t>(y);
+        r[3 * x + 2] = static_cast<uint8_t>(x + y);
+      }
+    }
+  }
+  std::array<uint8_t, 3> at(int32_t x, int32_t y) const {
+    return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y)};
+  }
+};
+
+std::array<uint8_t, 3> PixelOf(const Raster& r, int32_t x, int32_t y) {
+  const uint8_t* p = r.Row(y) + 3 * static_cast<size_t>(x);
+  return {p[0], p[1], p[2]};
+}
+
+// Margins 5, 3, 5 and 10 mm at 300 dpi are 59, 35, 59 and 118 dots.
+constexpr int32_t kOriginX = 59, kOriginY = 35;
+
+TEST(EndToEnd, OnePageImageLandsUnchangedAtItsPlace) {
+  Job job(1);
+  const PhotoDib dib(60, 900);  // crosses the band boundary at row 800
+  std::vector<uint8_t> page = {0, 0, 0, 0, 0xF6, 0x09, 0xE4, 0x0C};  // 0, 0, 2550, 3300
+  std::vector<uint8_t> drawMode(32, 0);
+  ASSERT_EQ(RecordDIBitsToDevice(job.job(), {100, 200, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()}),
+            1);
+  // A monochrome block transfer at equal size: a 16 x 2 source, rows 0xFF00
+  // and 0x00FF, lands as white and black.
+  const std::vector<uint8_t> header = {0, 0, 16, 0, 2, 0, 0, 0, 1, 1};
+  const std::vector<uint8_t> monoBits = {0xFF, 0x00, 0x00, 0xFF};
+  BitBltCall blt;
+  blt.x = 1000, blt.y = 50, blt.width = 16, blt.height = 2, blt.rop = 0x00CC0020;
+  blt.source = header.data(), blt.bits = monoBits.data();
+  ASSERT_EQ(RecordBitBlt(job.job(), blt), 1);
+
+  const std::vector<Raster> sheets = job.Play();
+  ASSERT_EQ(sheets.size(), 1u);
+  const Raster& s = sheets[0];
+  EXPECT_EQ(s.width, 59 + 2550 + 59);
+  EXPECT_EQ(s.height, 35 + 3300 + 118);
+  for (int32_t y = 0; y < dib.height; y += 7) {
+    for (int32_t x = 0; x < dib.width; x += 3) {
+      ASSERT_EQ(PixelOf(s, kOriginX + 100 + x, kOriginY + 200 + y), dib.at(x, y)) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(PixelOf(s, kOriginX + 100 + 59, kOriginY + 200 + 899), dib.at(59, 899));
+  const std::array<uint8_t, 3> white{0xFF, 0xFF, 0xFF}, black{0, 0, 0};
+  EXPECT_EQ(PixelOf(s, kOriginX + 99, kOriginY + 200), white);
+  EXPECT_EQ(PixelOf(s, kOriginX + 100, kOriginY + 1100), white);
+  for (int32_t x = 0; x < 16; ++x) {
+    EXPECT_EQ(PixelOf(s, kOriginX + 1000 + x, kOriginY + 50), x < 8 ? white : black) << x;
+    EXPECT_EQ(PixelOf(s, kOriginX + 1000 + x, kOriginY + 51), x < 8 ? black : white) << x;
+  }
+}
+
+TEST(EndToEnd, FourUpPageLandsInItsCellAtTheCellsSize) {
+  Job job(4);
+  // A page-sized DIB: the left half red, the right half blue.
+  const int32_t w = 2550, h = 3300;
+  Bytes info(40, 0);
+  StoreU32(info.data(), 40);
+  StoreI32(info.data() + 4, w);
+  StoreI32(info.data() + 8, h);
+  StoreU16(info.data() + 12, 1);
+  StoreU16(info.data() + 14, 24);
+  const size_t row = (3 * static_cast<size_t>(w) + 3) / 4 * 4;
+  Bytes bits(row * h, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) bits[row * y + 3 * x + (x < w / 2 ? 2 : 0)] = 0xFF;
+  std::vector<uint8_t> page = {0, 0, 0, 0, 0xF6, 0x09, 0xE4, 0x0C};
+  std::vector<uint8_t> drawMode(32, 0);
+  ASSERT_EQ(RecordDIBitsToDevice(job.job(), {0, 0, page.data(), drawMode.data(), bits.data(), info.data()}), 1);
+
+  const auto cell = CellOfPortraitSheet(1, 300, 1, 4);
+  ASSERT_TRUE(cell);
+  const std::vector<Raster> sheets = job.Play();
+  ASSERT_EQ(sheets.size(), 1u);
+  const Raster& s = sheets[0];
+  const std::array<uint8_t, 3> red{0, 0, 0xFF}, blue{0xFF, 0, 0}, white{0xFF, 0xFF, 0xFF};
+  // Inside the cell, away from the seam where the scaler averages: red on
+  // the left, blue on the right; the cell ends where the page ends.
+  for (int32_t fy : {2, 50, 98}) {
+    const int32_t y = kOriginY + cell->y + cell->height * fy / 100;
+    EXPECT_EQ(PixelOf(s, kOriginX + cell->x + 2, y), red) << fy;
+    EXPECT_EQ(PixelOf(s, kOriginX + cell->x + cell->width * 45 / 100, y), red) << fy;
+    EXPECT_EQ(PixelOf(s, kOriginX + cell->x + cell->width * 55 / 100, y), blue) << fy;
+    EXPECT_EQ(PixelOf(s, kOriginX + cell->x + cell->width - 2, y), blue) << fy;
+    EXPECT_EQ(PixelOf(s, kOriginX + cell->x + cell->width + 2, y), white) << fy;
+  }
+  EXPECT_EQ(PixelOf(s, kOriginX + cell->x + 10, kOriginY + cell->y + cell->height + 2), white);
+  EXPECT_EQ(PixelOf(s, kOriginX + cell->x + 10, kOriginY + cell->y - 2), white);
+}
+
+}  // namespace
+}  // namespace pelo::playback

@@ -1,0 +1,304 @@
+// The renderer on hand-built streams with known pixels: where the paper and
+// the printable area lie, images at exact places, raster operations against
+// colours worked out by hand, brushes, a mirrored stretched image, and what
+// it refuses or skips.
+#include "playback/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "spool/tests/stream_builder.h"
+
+namespace pelo::playback {
+namespace {
+
+using dump::test_streams::PutU16;
+using dump::test_streams::StreamBuilder;
+using Bytes = std::vector<uint8_t>;
+
+// A portrait page of 64 x 96 dots with margins left 2, top 3, right 4,
+// bottom 5: paper 70 x 104, the printable area from (2, 3).
+Bytes Header(uint16_t sheets, uint16_t orientation = 1, uint16_t pagesPerSheet = 1) {
+  Bytes h(114, 0);
+  PutU16(h, 0, 96);
+  PutU16(h, 4, 64);
+  PutU16(h, 6, 96);
+  PutU16(h, 56, 300);
+  PutU16(h, 60, orientation);
+  PutU16(h, 84, pagesPerSheet);
+  PutU16(h, 88, 1);
+  PutU16(h, 92, 2);
+  PutU16(h, 94, 3);
+  PutU16(h, 96, 4);
+  PutU16(h, 98, 5);
+  PutU16(h, 112, sheets);
+  return h;
+}
+
+struct Record {
+  uint16_t type;
+  Bytes payload;
+};
+
+// One sheet; each band of 48 rows holds the records given for it.
+Bytes Stream(const std::vector<std::vector<Record>>& bands, uint16_t orientation = 1, uint16_t pagesPerSheet = 1) {
+  StreamBuilder s;
+  s.Raw(Header(1, orientation, pagesPerSheet));
+  s.U16(static_cast<uint16_t>(bands.size()));
+  uint16_t top = 0;
+  for (const auto& records : bands) {
+    uint32_t length = 0;
+    for (const Record& r : records) length += 6 + static_cast<uint32_t>(r.payload.size());
+    s.Band(top, static_cast<uint16_t>(top + 48), 64, 48, length);
+    for (const Record& r : records) s.Record(r.type, r.payload);
+    top = static_cast<uint16_t>(top + 48);
+  }
+  return s.bytes();
+}
+
+void Put16(Bytes& b, int16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+using Pixel = std::array<uint8_t, 3>;  // blue, green, red
+
+// A type-80 payload: rows given top row first, stored bottom first, with
+// the neighbour rows (copies of the edge rows) below and above.
+Bytes Image(int16_t left, int16_t top, const std::vector<std::vector<Pixel>>& rowsFromTop) {
+  Bytes b;
+  const auto width = static_cast<int16_t>(rowsFromTop[0].size());
+  Put16(b, left), Put16(b, top), Put16(b, width), Put16(b, static_cast<int16_t>(rowsFromTop.size()));
+  const size_t stride = (3 * rowsFromTop[0].size() + 3) / 4 * 4;
+  auto row = [&](const std::vector<Pixel>& r) {
+    Bytes out;
+    for (const Pixel& p : r) out.insert(out.end(), p.begin(), p.end());
+    out.resize(stride, 0);
+    b.insert(b.end(), out.begin(), out.end());
+  };
+  row(rowsFromTop.back());
+  for (auto it = rowsFromTop.rbegin(); it != rowsFromTop.rend(); ++it) row(*it);
+  row(rowsFromTop.front());
+  return b;
+}
+
+// A type-76 payload with a solid brush of `brushColour` (0x00BBGGRR) and,
+// when given, a colour source image (rows top first).
+Bytes BlockTransfer(int16_t left, int16_t top, int16_t width, int16_t height, uint32_t rop, uint32_t brushColour,
+                    const std::vector<std::vector<Pixel>>& source = {}) {
+  Bytes b;
+  Put16(b, left), Put16(b, top), Put16(b, width), Put16(b, height);
+  Put32(b, rop);
+  Bytes brush(270, 0);
+  for (int i = 0; i < 4; ++i) brush[4 + i] = static_cast<uint8_t>(brushColour >> (8 * i));
+  b.insert(b.end(), brush.begin(), brush.end());
+  if (source.empty()) {
+    b.push_back(0);
+    return b;
+  }
+  b.push_back(1);
+  const size_t stride = (3 * source[0].size() + 3) / 4 * 4;
+  Put16(b, 0), Put16(b, width), Put16(b, height), Put16(b, static_cast<int16_t>(stride));
+  b.push_back(1), b.push_back(24), Put32(b, 0);
+  for (auto it = source.rbegin(); it != source.rend(); ++it) {
+    Bytes out;
+    for (const Pixel& p : *it) out.insert(out.end(), p.begin(), p.end());
+    out.resize(stride, 0);
+    b.insert(b.end(), out.begin(), out.end());
+  }
+  return b;
+}
+
+struct Rendered {
+  RenderResult result;
+  std::vector<Raster> sheets;
+  Pixel at(int32_t x, int32_t y, size_t sheet = 0) const {
+    const uint8_t* p = sheets.at(sheet).Row(y) + 3 * static_cast<size_t>(x);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Rendered Render(const Bytes& stream, int32_t maxPaperDots = kMaxPaperDots) {
+  Rendered r;
+  r.result = RenderSpool(
+      stream, [&](const RenderedSheet& s) {
+        r.sheets.push_back(s.picture);
+        return true;
+      },
+      {}, maxPaperDots);
+  return r;
+}
+
+constexpr Pixel kWhite{0xFF, 0xFF, 0xFF};
+constexpr Pixel kRed{0x00, 0x00, 0xFF}, kGreen{0x00, 0xFF, 0x00}, kBlue{0xFF, 0x00, 0x00};
+
+TEST(Renderer, PaperIsWhiteWithThePrintableAreaAtTheMargins) {
+  const Rendered r = Render(Stream({{{80, Image(0, 0, {{kRed}})}}}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  ASSERT_EQ(r.sheets.size(), 1u);
+  EXPECT_EQ(r.sheets[0].width, 2 + 64 + 4);
+  EXPECT_EQ(r.sheets[0].height, 3 + 96 + 5);
+  EXPECT_EQ(r.at(2, 3), kRed) << "sheet (0, 0) lies at the left and top margins";
+  EXPECT_EQ(r.at(1, 3), kWhite);
+  EXPECT_EQ(r.at(2, 2), kWhite);
+  EXPECT_EQ(r.at(69, 103), kWhite);
+  EXPECT_EQ(r.result.stats.drawn, 1u);
+}
+
+TEST(Renderer, ImagesLandAtTheirPlaceAcrossBands) {
+  // Rows 46 and 47 in band 1, rows 48 and 49 in band 2: one picture.
+  const Rendered r = Render(Stream({{{80, Image(10, 46, {{kRed, kGreen}, {kGreen, kBlue}})}},
+                                    {{80, Image(10, 48, {{kBlue, kRed}, {kRed, kGreen}})}}}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  const Pixel expected[4][2] = {{kRed, kGreen}, {kGreen, kBlue}, {kBlue, kRed}, {kRed, kGreen}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(r.at(2 + 10 + x, 3 + 46 + y), expected[y][x]) << x << ", " << y;
+  EXPECT_EQ(r.at(2 + 12, 3 + 46), kWhite) << "nothing beside the image";
+  EXPECT_EQ(r.at(2 + 10, 3 + 45), kWhite) << "the neighbour rows are not drawn";
+  EXPECT_EQ(r.at(2 + 10, 3 + 50), kWhite);
+}
+
+TEST(Renderer, RasterOperationsCombineDestinationSourceAndPattern) {
+  const Pixel d{0x0F, 0x33, 0xA5}, s{0x55, 0xF0, 0x3C};
+  const uint32_t brush = 0x00C3996A;  // pattern pixel: blue 0xC3, green 0x99, red 0x6A
+  const Pixel p{0xC3, 0x99, 0x6A};
+  struct Case {
+    const char* name;
+    uint32_t rop;
+    uint8_t (*f)(uint8_t d, uint8_t s, uint8_t p);
+  } cases[] = {
+      {"SRCCOPY", 0x00CC0020, [](uint8_t, uint8_t s, uint8_t) { return s; }},
+      {"PATCOPY", 0x00F00021, [](uint8_t, uint8_t, uint8_t p) { return p; }},
+      {"PATINVERT", 0x005A0049, [](uint8_t d, uint8_t, uint8_t p) { return uint8_t(d ^ p); }},
+      {"SRCAND", 0x008800C6, [](uint8_t d, uint8_t s, uint8_t) { return uint8_t(d & s); }},
+      {"DSTINVERT", 0x00550009, [](uint8_t d, uint8_t, uint8_t) { return uint8_t(~d); }},
+      {"PSDPxax", 0x00B8074A, [](uint8_t d, uint8_t s, uint8_t p) { return uint8_t(((d ^ p) & s) ^ p); }},
+      {"BLACKNESS", 0x00000042, [](uint8_t, uint8_t, uint8_t) { return uint8_t(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The destination first, then the transfer over it.
+    const Rendered r =
+        Render(Stream({{{80, Image(5, 5, {{d, d}})}, {76, BlockTransfer(5, 5, 2, 1, c.rop, brush, {{s, s}})}}}));
+    ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+    const Pixel expected{c.f(d[0], s[0], p[0]), c.f(d[1], s[1], p[1]), c.f(d[2], s[2], p[2])};
+    EXPECT_EQ(r.at(2 + 5, 3 + 5), expected);
+    EXPECT_EQ(r.at(2 + 6, 3 + 5), expected);
+    EXPECT_EQ(r.at(2 + 7, 3 + 5), kWhite);
+  }
+}
+
+TEST(Renderer, BrushesFillByTheirKind) {
+  // A pattern brush (style 3): 8 x 8 bits after the background colour, a
+  // set bit is the foreground colour; anchored to the sheet's origin.
+  Bytes pattern = BlockTransfer(0, 0, 8, 2, 0x00F00021, 0x000000FF);  // foreground red
+  pattern[12 + 2] = 3;                                                 // style
+  pattern[12 + 10] = 0x00, pattern[12 + 11] = 0x00, pattern[12 + 12] = 0xFF;  // background blue (0x00FF0000)
+  pattern[12 + 14] = 0xF0;                                             // row 0: four set, four clear
+  pattern[12 + 15] = 0x0F;                                             // row 1: the other way
+  // A solid green brush over a 3 x 1 area.
+  const Bytes solid = BlockTransfer(20, 0, 3, 1, 0x00F00021, 0x0000FF00);
+  // A hollow brush (style 1) paints nothing over a red image.
+  Bytes hollow = BlockTransfer(30, 0, 2, 1, 0x00F00021, 0x0000FF00);
+  hollow[12 + 2] = 1;
+  const Rendered r =
+      Render(Stream({{{76, pattern}, {76, solid}, {80, Image(30, 0, {{kRed, kRed}})}, {76, hollow}}}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(r.at(2 + x, 3 + 0), x < 4 ? kRed : kBlue) << x;
+    EXPECT_EQ(r.at(2 + x, 3 + 1), x < 4 ? kBlue : kRed) << x;
+  }
+  for (int x = 20; x < 23; ++x) EXPECT_EQ(r.at(2 + x, 3), kGreen);
+  EXPECT_EQ(r.at(2 + 23, 3), kWhite);
+  EXPECT_EQ(r.at(2 + 30, 3), kRed);
+  EXPECT_EQ(r.at(2 + 31, 3), kRed);
+}
+
+TEST(Renderer, StretchedImagesFillTheirRectangleMirroredWhenTheHeightIsNegative) {
+  // Source 1 x 2 (red over blue) with the neighbour row below first, as an
+  // upright one-page record stores it: rows blue (neighbour), blue, red,
+  // red (neighbour).
+  auto stretched = [](int16_t height) {
+    Bytes b;
+    Put16(b, 30), Put16(b, height < 0 ? 14 : 10), Put16(b, 2), Put16(b, height);
+    Put16(b, 0), Put16(b, 0), Put16(b, 1), Put16(b, 2);
+    Put32(b, 0x00CC0020);
+    Put32(b, 16);
+    for (const Pixel& p : {kBlue, kBlue, kRed, kRed}) {
+      b.insert(b.end(), p.begin(), p.end());
+      b.push_back(0);
+    }
+    return b;
+  };
+  const Rendered upright = Render(Stream({{{81, stretched(4)}}}));
+  ASSERT_TRUE(upright.result.check.ok) << upright.result.check.message;
+  const Rendered mirrored = Render(Stream({{{81, stretched(-4)}}}));
+  ASSERT_TRUE(mirrored.result.check.ok) << mirrored.result.check.message;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      EXPECT_EQ(upright.at(2 + 30 + x, 3 + 10 + y), y < 2 ? kRed : kBlue) << x << ", " << y;
+      EXPECT_EQ(mirrored.at(2 + 30 + x, 3 + 10 + y), y < 2 ? kBlue : kRed) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(upright.at(2 + 32, 3 + 10), kWhite);
+  EXPECT_EQ(upright.at(2 + 30, 3 + 14), kWhite);
+}
+
+TEST(Renderer, RecordsItDoesNotDrawAreSkippedAndCounted) {
+  const Rendered r = Render(Stream({{{4, Bytes(12, 0)}, {5, Bytes(3, 0)}, {4, {}}, {80, Image(0, 0, {{kRed}})}}}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  EXPECT_EQ(r.result.stats.drawn, 1u);
+  EXPECT_EQ(r.result.stats.skipped, (std::map<uint16_t, uint64_t>{{4, 2}, {5, 1}}));
+  EXPECT_EQ(r.at(2, 3), kRed);
+}
+
+TEST(Renderer, RefusesMalformedStreamsAndPaperItDoesNotDraw) {
+  Bytes truncated = Stream({{{80, Image(0, 0, {{kRed}})}}});
+  truncated.resize(truncated.size() - 3);
+  const Rendered bad = Render(truncated);
+  EXPECT_FALSE(bad.result.check.ok);
+  EXPECT_GT(bad.result.check.offset, 114u);
+  EXPECT_TRUE(bad.sheets.empty()) << "a sheet is handed on only when it is complete";
+
+  const Rendered large = Render(Stream({{{80, Image(0, 0, {{kRed}})}}}), 100);
+  EXPECT_FALSE(large.result.check.ok);
+  EXPECT_EQ(large.result.check.offset, 0u);
+  EXPECT_NE(large.result.check.message.find("70 x 104"), std::string::npos) << large.result.check.message;
+  EXPECT_TRUE(large.sheets.empty());
+
+  const Rendered nothing = Render({});
+  EXPECT_FALSE(nothing.result.check.ok);
+}
+
+TEST(Renderer, UnwantedSheetsAreCheckedButNotDrawn) {
+  StreamBuilder s;
+  s.Raw(Header(2));
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    const Bytes image = Image(0, 0, {{sheet == 0 ? kRed : kGreen}});
+    s.U16(1).Band(0, 48, 64, 48, static_cast<uint32_t>(6 + image.size())).Record(80, image);
+  }
+  std::vector<unsigned> seen;
+  Pixel colour{};
+  const RenderResult result = RenderSpool(
+      s.bytes(),
+      [&](const RenderedSheet& r) {
+        seen.push_back(r.sheet);
+        const uint8_t* p = r.picture.Row(3) + 6;
+        colour = {p[0], p[1], p[2]};
+        return true;
+      },
+      [](unsigned sheet) { return sheet == 2; });
+  ASSERT_TRUE(result.check.ok) << result.check.message;
+  EXPECT_EQ(seen, std::vector<unsigned>{2});
+  EXPECT_EQ(colour, kGreen);
+  EXPECT_EQ(result.stats.drawn, 1u);
+}
+
+}  // namespace
+}  // namespace pelo::playback
