@@ -8,6 +8,7 @@
 
 #include "outside/quenpix/quenpix.h"
 #include "platform/fakes/fake_recorder_platform.h"
+#include "playback/page_view.h"
 #include "playback/renderer.h"
 #include "recorder/block_transfer.h"
 #include "recorder/bytes.h"
@@ -26,18 +27,18 @@ struct Job {
   q455::fakes::FakeRecorderPlatform fake;
   StartedJob started;
 
-  explicit Job(uint16_t pagesPerSheet) {
+  explicit Job(uint16_t pagesPerSheet, bool landscape = false, uint16_t tiles = 1) {
     std::array<uint8_t, 112> block{};
     namespace off = settings_offset;
-    StoreU16(block.data() + off::kClipExtentY, 3300);
-    StoreU16(block.data() + off::kPageWidth, 2550);
-    StoreU16(block.data() + off::kPageHeight, 3300);
+    StoreU16(block.data() + off::kClipExtentY, landscape ? 2550 : 3300);
+    StoreU16(block.data() + off::kPageWidth, landscape ? 3300 : 2550);
+    StoreU16(block.data() + off::kPageHeight, landscape ? 2550 : 3300);
     std::memcpy(block.data() + off::kPrinterName, "Q455", 4);
     StoreU16(block.data() + off::kResolution, 300);
-    StoreU16(block.data() + off::kOrientation, 1);
+    StoreU16(block.data() + off::kOrientation, landscape ? 2 : 1);
     StoreU16(block.data() + off::kPaperSize, 1);
     StoreU16(block.data() + off::kPagesPerSheet, pagesPerSheet);
-    StoreU16(block.data() + off::kTileCount, 1);
+    StoreU16(block.data() + off::kTileCount, tiles);
     StoreU16(block.data() + off::kMarginLeft, 5);
     StoreU16(block.data() + off::kMarginTop, 3);
     StoreU16(block.data() + off::kMarginRight, 5);
@@ -51,12 +52,22 @@ struct Job {
   }
   PrintJob& job() { return *started.job; }
   // Ends the document and plays it back; the pictures of every sheet.
-  std::vector<Raster> Play(RenderResult* result = nullptr) {
+  // The pages as the driver drew them (poster pages put together from their
+  // tiles), or with `sheetsOnly` the sheets.
+  std::vector<Raster> Play(RenderResult* result = nullptr, bool sheetsOnly = true) {
     OnePageDump(job());
     EndDoc(std::move(started.job), nullptr);
     std::vector<Raster> sheets;
+    PosterPage poster;
     const RenderResult r = RenderSpool(fake.spooler.written, [&](const RenderedSheet& s) {
-      sheets.push_back(s.picture);
+      if (sheetsOnly) {
+        sheets.push_back(s.picture);
+      } else if (s.frame.tileCount > 1) {
+        AddTile(poster, s.picture, s.frame, s.sheet - 1);
+        if (s.sheet == s.total) sheets.push_back(poster.picture);
+      } else {
+        sheets.push_back(PageView(s.picture, s.frame));
+      }
       return true;
     });
     EXPECT_TRUE(r.check.ok) << r.check.message;
@@ -172,6 +183,46 @@ TEST(EndToEnd, FourUpPageLandsInItsCellAtTheCellsSize) {
   }
   EXPECT_EQ(PixelOf(s, kOriginX + cell->x + 10, kOriginY + cell->y + cell->height + 2), white);
   EXPECT_EQ(PixelOf(s, kOriginX + cell->x + 10, kOriginY + cell->y - 2), white);
+}
+
+// A landscape page lies turned on the sheet; taken back off it, the image
+// is where the driver put it on the page, across several bands.
+TEST(EndToEnd, LandscapePageComesBackTheRightWayRound) {
+  Job job(1, true);
+  const PhotoDib dib(900, 60);  // page x 100 .. 1000 runs across the bands at 800
+  std::vector<uint8_t> page = {0, 0, 0, 0, 0xE4, 0x0C, 0xF6, 0x09};  // 0, 0, 3300, 2550
+  std::vector<uint8_t> drawMode(32, 0);
+  ASSERT_EQ(RecordDIBitsToDevice(job.job(), {100, 200, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()}),
+            1);
+  const std::vector<Raster> pages = job.Play(nullptr, false);
+  ASSERT_EQ(pages.size(), 1u);
+  const Raster& p = pages[0];
+  EXPECT_EQ(p.width, 3300);
+  EXPECT_EQ(p.height, 2550);
+  for (int32_t y = 0; y < dib.height; y += 5)
+    for (int32_t x = 0; x < dib.width; x += 11) ASSERT_EQ(PixelOf(p, 100 + x, 200 + y), dib.at(x, y)) << x << ", " << y;
+  EXPECT_EQ(PixelOf(p, 100 + 899, 200 + 59), dib.at(899, 59));
+  EXPECT_EQ(PixelOf(p, 99, 200), (std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF}));
+}
+
+// A 2 x 2 poster: each tile shows its quarter of the enlarged page; put
+// together, the image is twice its size at twice its place.
+TEST(EndToEnd, PosterTilesPutTogetherShowTheEnlargedPage) {
+  Job job(1, false, 4);
+  const PhotoDib dib(40, 30);
+  std::vector<uint8_t> page = {0, 0, 0, 0, 0xF6, 0x09, 0xE4, 0x0C};
+  std::vector<uint8_t> drawMode(32, 0);
+  // Page x 1260 .. 1300 doubles to 2520 .. 2600, across the seam at 2550.
+  ASSERT_EQ(RecordDIBitsToDevice(job.job(), {1260, 100, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()}),
+            1);
+  const std::vector<Raster> pages = job.Play(nullptr, false);
+  ASSERT_EQ(pages.size(), 1u);
+  const Raster& p = pages[0];
+  EXPECT_EQ(p.width, 2 * 2550);
+  EXPECT_EQ(p.height, 2 * 3300);
+  for (int32_t y = 0; y < 2 * dib.height; y += 3)
+    for (int32_t x = 0; x < 2 * dib.width; x += 3)
+      ASSERT_EQ(PixelOf(p, 2520 + x, 200 + y), dib.at(x / 2, y / 2)) << x << ", " << y;
 }
 
 }  // namespace
