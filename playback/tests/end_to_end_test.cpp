@@ -213,8 +213,8 @@ TEST(EndToEnd, PosterTilesPutTogetherShowTheEnlargedPage) {
   std::vector<uint8_t> page = {0, 0, 0, 0, 0xF6, 0x09, 0xE4, 0x0C};
   std::vector<uint8_t> drawMode(32, 0);
   // Page x 1260 .. 1300 doubles to 2520 .. 2600, across the seam at 2550.
-  ASSERT_EQ(RecordDIBitsToDevice(job.job(), {1260, 100, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()}),
-            1);
+  const DibitsCall call{1260, 100, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()};
+  ASSERT_EQ(RecordDIBitsToDevice(job.job(), call), 1);
   const std::vector<Raster> pages = job.Play(nullptr, false);
   ASSERT_EQ(pages.size(), 1u);
   const Raster& p = pages[0];
