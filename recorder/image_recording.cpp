@@ -500,7 +500,14 @@ int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& d
   const ShortBox given = ReadShortBox(c.sourceBox);
   ShortBox src = given;
   if (cell->turned()) src = RotateBoxByExtent(src, TruncI16(dib.info.biHeight));
-  const CellBox placed = Place(cell->placement, ReadShortBox(c.destinationBox), cell->frame);
+  // A negative height does not mirror here; the box it describes lies above
+  // its corner, as for one page per sheet.
+  ShortBox dst = ReadShortBox(c.destinationBox);
+  if (dst.height < 0) {
+    dst.y = TruncI16(dst.y + dst.height);
+    dst.height = TruncI16(-dst.height);
+  }
+  const CellBox placed = Place(cell->placement, dst, cell->frame);
   ShortRect clip = PlaceClipInBox(cell->placement, ReadShortRect(c.clip), placed, cell->frame);
   // Landscape 4-up works on copies; the others place the caller's blocks.
   const bool writeBack = cell->placement != Placement::kInCellThenRotate;

@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   libswscale-dev libavutil-dev
+  libpng-dev
 )
 
 missing=()

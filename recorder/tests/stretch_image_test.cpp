@@ -573,6 +573,17 @@ TEST_F(StretchImageTest, SeveralPagesLimitTheClipToThePlacedBox) {
   ExpectRecords({{0, 1, StretchPayload(508, 944, 5, 5, 5, 5, UprightRows(kNumbered, 0, 5, {0, 0, 1, 2, 3, 4}))}});
 }
 
+// With several pages per sheet a negative height does not mirror, but the
+// box still lies above its corner: the same record as the upright box. (Read
+// as an upright box of negative height, it lost the image.)
+TEST_F(StretchImageTest, SeveralPagesPlaceABoxOfNegativeHeightAboveItsCorner) {
+  PrintJob& job = Start(Portrait(4));
+  Blocks b{NumberedColourDib(5, 5), Quad(0, 0, 5, 5), Quad(1000, 2010, 10, -10), Quad(1000, 1000, 1010, 2010)};
+  EXPECT_EQ(RecordStretchDIB(job, b.call()), 1);
+  EXPECT_EQ(b.dst, Quad(508, 944, 5, 5));
+  ExpectRecords({{0, 1, StretchPayload(508, 944, 5, 5, 5, 5, UprightRows(kNumbered, 0, 5, {0, 0, 1, 2, 3, 4}))}});
+}
+
 // A clip without width: the library finds no source columns, and the zero
 // stride ends the call with 1 before anything is recorded.
 TEST_F(StretchImageTest, SeveralPagesEndAtASegmentWithoutSourceColumns) {
