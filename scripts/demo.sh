@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the host software, prints sample documents through
-# Pelo32 into the host spooler and lists the spool files with pelo-dump.
+# Pelo32 into the host spooler, lists the spool files with pelo-dump and
+# renders small pictures of every sheet with pelo-render.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -35,4 +36,19 @@ for job in "$printer"/job-*.prn; do
   echo
   echo "=== $job: $(head -n 1 "${job%.prn}.info")"
   "$bin/pelo-dump" --summary "$job" | sed -n '/^sheet\|^end of stream/p'
+done
+
+# Pictures of what the printer prints, small: every sheet of every document
+# at 50 dpi, and the poster put together into its whole page.
+pictures="$PWD/build/host/pictures"
+rm -rf "$pictures"
+echo
+echo "=== pictures in $pictures"
+for job in "$printer"/job-*.prn; do
+  name=$(basename "${job%.prn}")
+  echo "--- $name: $(sed -n 's/^document=//p' "${job%.prn}.info")"
+  "$bin/pelo-render" "$job" -o "$pictures/$name" --dpi 50
+  if grep -q '^document=.*poster' "${job%.prn}.info"; then
+    "$bin/pelo-render" "$job" -o "$pictures/$name-poster" --dpi 50 --poster
+  fi
 done
