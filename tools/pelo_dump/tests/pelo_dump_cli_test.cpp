@@ -9,27 +9,16 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
-
 #include "spool/tests/stream_builder.h"
+#include "tools/tests/program_run.h"
 
 namespace pelo::dump {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using q455::testing::ProgramRun;
+using q455::testing::ReadText;
 
 // Each test case gets its own folder, since CTest may run cases in parallel.
 fs::path WorkDir() {
@@ -46,18 +35,7 @@ fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   return p;
 }
 
-ProgramRun RunDump(const std::string& args) {
-  const fs::path dir = WorkDir();
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  const std::string command = std::string("\"") + PELO_DUMP_EXE + "\" " + args + " >\"" +
-                              out.string() + "\" 2>\"" + err.string() + "\"";
-  int status = std::system(command.c_str());
-#if !defined(_WIN32)
-  status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-  return {status, ReadText(out), ReadText(err)};
-}
+ProgramRun RunDump(const std::string& args) { return q455::testing::RunProgram(PELO_DUMP_EXE, args, WorkDir()); }
 
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "spool/tests/stream_builder.h"
+#include "tools/tests/program_run.h"
 
 namespace {
 
@@ -23,16 +23,7 @@ namespace fs = std::filesystem;
 using pelo::dump::test_streams::PutU16;
 using pelo::dump::test_streams::StreamBuilder;
 
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using q455::testing::ProgramRun;
 
 fs::path WorkDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -43,11 +34,7 @@ fs::path WorkDir() {
 }
 
 ProgramRun RunRender(const fs::path& dir, const std::string& args) {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string command =
-      std::string("\"") + PELO_RENDER_EXE + "\" " + args + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+  return q455::testing::RunProgram(PELO_RENDER_EXE, args, dir);
 }
 
 // Two sheets of a 100 x 200 dot page at 300 dpi without margins: the first
