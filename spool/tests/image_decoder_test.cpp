@@ -231,7 +231,7 @@ TEST(StretchedImageDecoder, ListsEachRowLayout) {
 }
 
 // A turned piece: srcWidth is the source height and srcHeight the source
-// width (Part 1.7), 7 x 3 pixels give 3 + 1 rows of 24 bytes.
+// width, 7 x 3 pixels give 3 + 1 rows of 24 bytes.
 TEST(StretchedImageDecoder, TurnedPiece) {
   Stretched s;
   s.left = -5;
