@@ -131,10 +131,12 @@ for t in "${targets[@]}"; do
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
 
   # Merge the kept corpus and the campaign's inputs into a fresh folder: the
-  # smallest set the engine finds that keeps all their coverage.
+  # smallest set the engine finds that keeps every covered edge. Hit counts
+  # are left out of the comparison (-use_counters=0), which keeps the
+  # committed corpus to a few hundred kilobytes; campaigns find them again.
   merged=$(mktemp -d "$campaign/$t-merge.XXXXXX")
   mapfile -t args < <(common_args "$t")
-  if ! "${program[$t]}" "${args[@]}" -merge=1 "$merged" "${corpus[$t]}" "$campaign/$t" \
+  if ! "${program[$t]}" "${args[@]}" -merge=1 -use_counters=0 "$merged" "${corpus[$t]}" "$campaign/$t" \
     >"$campaign/$t-merge.log" 2>&1; then
     echo "merge of $t failed; see $campaign/$t-merge.log" >&2
     rm -rf "$merged"
