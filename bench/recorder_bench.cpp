@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "outside/quenpix/quenpix.h"
+#include "outside/quenpix/linked_functions.h"
 #include "platform/fakes/fake_recorder_platform.h"
 #include "recorder/bytes.h"
 #include "recorder/image_recording.h"
@@ -74,11 +74,7 @@ struct Job {
     pelo::StoreU16(block.data() + off::kPaperSize, 9);
     pelo::StoreU16(block.data() + off::kPagesPerSheet, pagesPerSheet);
     pelo::StoreU16(block.data() + off::kTileCount, 1);
-    fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
-        {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)},
-        {"ScalingGrayByBand", reinterpret_cast<void*>(&ScalingGrayByBand)},
-        {"ScalingColorByBand", reinterpret_cast<void*>(&ScalingColorByBand)},
-        {"ScalingGray", reinterpret_cast<void*>(&ScalingGray)}};
+    fake.loader.libraries[quenpix::kSystemPath] = quenpix::LinkedFunctions();
     started = pelo::StartDoc(block.data(), "bench", fake.platform);
   }
 };

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "outside/quenpix/quenpix.h"
+#include "outside/quenpix/linked_functions.h"
 #include "platform/fakes/fake_recorder_platform.h"
 #include "playback/picture_io.h"
 #include "playback/renderer.h"
@@ -60,8 +60,7 @@ const std::vector<uint8_t>& SheetStream() {
     pelo::StoreU16(block.data() + off::kPagesPerSheet, 1);
     pelo::StoreU16(block.data() + off::kTileCount, 1);
     q455::fakes::FakeRecorderPlatform fake;
-    fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
-        {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)}};
+    fake.loader.libraries[quenpix::kSystemPath] = quenpix::LinkedFunctions();
     auto started = pelo::StartDoc(block.data(), "bench", fake.platform);
     std::vector<uint8_t> clip(8), drawMode(32, 0);
     pelo::StoreI16(clip.data() + 4, static_cast<int16_t>(kWidth));

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -220,13 +218,6 @@ class RenderVisitor : public dump::SpoolVisitor {
   unsigned total_ = 0;
 };
 
-// A stream with nothing to render still has an empty problem-free result.
-class DiscardBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 }  // namespace
 
 SheetFrame SheetFrameOf(std::span<const uint8_t> header) {
@@ -261,12 +252,10 @@ RenderResult RenderSpool(std::span<const uint8_t> stream, const SheetSink& sink,
                          int32_t maxPaperDots) {
   RenderResult result;
   RenderVisitor visitor(sink, wanted, maxPaperDots, result);
-  DiscardBuffer discard;
-  std::ostream quiet(&discard);
   dump::DumpOptions options;
   options.summary = true;
   options.visitor = &visitor;
-  result.check = dump::DumpSpool(stream, quiet, options);
+  result.check = dump::CheckSpool(stream, options);
   if (visitor.tooLarge()) {
     result.check = {false, 0,
                     "paper of " + std::to_string(result.frame.paperWidth) + " x " +

@@ -397,6 +397,12 @@ DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const D
   return Reader(stream, out, options).Run();
 }
 
+DumpResult CheckSpool(std::span<const uint8_t> stream, const DumpOptions& options) {
+  DiscardBuffer discard;
+  std::ostream quiet(&discard);
+  return DumpSpool(stream, quiet, options);
+}
+
 // Reads in chunks rather than trusting a size query, which can lie for
 // directories and special files.
 bool ReadStreamFile(const std::string& path, std::vector<uint8_t>& bytes) {

@@ -103,4 +103,8 @@ bool ReadStreamFile(const std::string& path, std::vector<uint8_t>& bytes);
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out,
                      const DumpOptions& options = {});
 
+// Checks `stream` as DumpSpool does, with every decoder and the visitor,
+// and lists nothing.
+DumpResult CheckSpool(std::span<const uint8_t> stream, const DumpOptions& options = {});
+
 }  // namespace pelo::dump

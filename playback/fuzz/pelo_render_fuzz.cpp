@@ -3,20 +3,12 @@
 // stream the reader accepts unless its paper is larger than it draws.
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <span>
-#include <streambuf>
 
 #include "playback/renderer.h"
 #include "spool/spool_reader.h"
 
 namespace {
-
-class DiscardBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // Small paper keeps each run fast; larger paper is refused, not drawn.
 constexpr int32_t kFuzzPaperDots = 600;
@@ -25,11 +17,9 @@ constexpr int32_t kFuzzPaperDots = 600;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> stream(data, size);
-  DiscardBuffer buffer;
-  std::ostream quiet(&buffer);
   pelo::dump::DumpOptions options;
   options.summary = true;
-  const pelo::dump::DumpResult checked = pelo::dump::DumpSpool(stream, quiet, options);
+  const pelo::dump::DumpResult checked = pelo::dump::CheckSpool(stream, options);
 
   unsigned sheets = 0;
   const pelo::playback::RenderResult rendered = pelo::playback::RenderSpool(

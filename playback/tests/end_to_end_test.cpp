@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "outside/quenpix/quenpix.h"
+#include "outside/quenpix/linked_functions.h"
 #include "platform/fakes/fake_recorder_platform.h"
 #include "playback/page_view.h"
 #include "playback/renderer.h"
@@ -43,11 +43,7 @@ struct Job {
     StoreU16(block.data() + off::kMarginTop, 3);
     StoreU16(block.data() + off::kMarginRight, 5);
     StoreU16(block.data() + off::kMarginBottom, 10);
-    fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
-        {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)},
-        {"ScalingGrayByBand", reinterpret_cast<void*>(&ScalingGrayByBand)},
-        {"ScalingColorByBand", reinterpret_cast<void*>(&ScalingColorByBand)},
-        {"ScalingGray", reinterpret_cast<void*>(&ScalingGray)}};
+    fake.loader.libraries[quenpix::kSystemPath] = quenpix::LinkedFunctions();
     started = StartDoc(block.data(), "end to end", fake.platform);
   }
   PrintJob& job() { return *started.job; }

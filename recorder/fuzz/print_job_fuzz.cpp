@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_recorder_platform.h"
-#include "outside/quenpix/quenpix.h"
+#include "outside/quenpix/linked_functions.h"
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer.h"
 #include "recorder/block_transfer_record.h"
@@ -113,11 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The scaling library's functions are linked in and offered through the
   // fake loader, so the job binds them the way it binds the real library.
   q455::fakes::FakeRecorderPlatform fake;
-  fake.loader.libraries["C:\\WINDOWS\\system32\\Quenpix.dll"] = {
-      {"GetScaleSrcByDst", reinterpret_cast<void*>(&GetScaleSrcByDst)},
-      {"ScalingGrayByBand", reinterpret_cast<void*>(&ScalingGrayByBand)},
-      {"ScalingColorByBand", reinterpret_cast<void*>(&ScalingColorByBand)},
-      {"ScalingGray", reinterpret_cast<void*>(&ScalingGray)}};
+  fake.loader.libraries[quenpix::kSystemPath] = quenpix::LinkedFunctions();
   pelo::StartedJob started = pelo::StartDoc(block, "fuzz", fake.platform);
   if (!started.job) return 0;
   pelo::PrintJob& job = *started.job;
