@@ -1,8 +1,11 @@
 // Port: the system's folders and the little file access the recorder needs
-// (GetSystemDirectoryA, GetTempPathA, fopen/fclose).
+// (GetSystemDirectoryA, GetTempPathA, fopen/fclose, and a scratch file in
+// the temporary folder).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,9 +22,27 @@ class SystemFolders {
   virtual std::optional<std::string> GetTempPathA(size_t bufferSize) = 0;
 };
 
+// A scratch file that holds data moved out of memory. Only this process can
+// open it; it is removed when the object goes away, and by the OS when the
+// process ends without that (it has no name on the host, and is opened for
+// deletion on close on Windows).
+class SpillFile {
+ public:
+  virtual ~SpillFile() = default;
+  // Appends the bytes at the end of the file; false when not all of them
+  // were written (disk full, I/O error). The file is unusable afterwards.
+  virtual bool Append(const uint8_t* data, size_t size) = 0;
+  // Reads exactly `size` bytes starting at `offset`; false on an error or
+  // when the file ends first.
+  virtual bool ReadAt(uint64_t offset, uint8_t* data, size_t size) = 0;
+};
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
+  // Creates a spill file in `folder` (a folder path with its trailing
+  // separator, as GetTempPathA gives it); null when it cannot be created.
+  virtual std::unique_ptr<SpillFile> CreateSpillFile(const std::string& folder) = 0;
   // Opens the file for appending as raw bytes (fopen mode "a+b", creating it
   // when missing) and closes it again. False when it could not be opened.
   virtual bool TouchForAppend(const std::string& path) = 0;

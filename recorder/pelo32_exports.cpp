@@ -62,8 +62,7 @@ int32_t Q455_STDCALL StartDoc32(PELO32_ARGS) {
 
 int32_t Q455_STDCALL OnePageDump32(PELO32_ARGS) {
   return WithJob([](pelo::PrintJob& job) {
-    pelo::OnePageDump(job);
-    return 1;
+    return pelo::OnePageDump(job) ? 1 : 0;
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "recorder/spool_stream.h"
@@ -14,17 +15,37 @@ uint16_t MillimetresToDots(uint16_t millimetres, uint16_t resolution) {
   return TruncU16(static_cast<int64_t>(millimetres) * resolution * 10 / 254);
 }
 
+// A sheet that became final goes to the spill file, or is dropped when
+// nothing will be sent (no printer, or the document is already lost).
+void KeepFinalSheet(PrintJob& job, TileSheets& tile, Sheet& sheet) {
+  if (!job.spill || job.documentLost) return;
+  const std::optional<SpilledSheet> where = job.spill->Add(sheet);
+  if (!where) {
+    // What was spilled can no longer make a whole document: it goes now,
+    // memory and disk alike.
+    job.documentLost = true;
+    job.spill.reset();
+    for (TileSheets& t : job.sheetsOfTile) t.finalSheets = {};
+    return;
+  }
+  tile.finalSheets.push_back(*where);
+}
+
 // Makes a new open sheet for every tile; the sheets open until now become
 // final. sheetSerial counts only sheets that were really appended, so it
 // stays one above the number of final sheets even when memory runs out.
 void AppendSheetToEveryTile(PrintJob& job) {
   const uint16_t bandHeight = *BandHeightFor(job.settings.resolution());
-  for (auto& sheets : job.sheetsOfTile) {
+  for (TileSheets& tile : job.sheetsOfTile) {
     Sheet sheet = CreateSheet(bandHeight);
     DivideIntoBands(sheet, job.settings.pageWidth(), job.settings.pageHeight());
     sheet.sheetNumber = TruncU16(job.sheetSerial + 1);
-    sheets.push_back(std::move(sheet));
+    // Room first, so that a sheet never leaves the open place without
+    // reaching the list.
+    tile.finalSheets.reserve(tile.finalSheets.size() + 1);
+    Sheet finished = std::exchange(tile.open, std::move(sheet));
     ++job.sheetSerial;
+    KeepFinalSheet(job, tile, finished);
   }
 }
 
@@ -32,7 +53,9 @@ void AppendSheetToEveryTile(PrintJob& job) {
 Margins TurnedToPortrait(const Margins& m) { return {m.bottom, m.left, m.top, m.right}; }
 Margins TurnedToLandscape(const Margins& m) { return {m.top, m.right, m.bottom, m.left}; }
 
-void SendDocument(PrintJob& job) {
+// The header, the page pairs, then every tile's final sheets from the spill
+// file. False when the spill file could not be read back.
+bool SendDocument(PrintJob& job) {
   SpoolWriter out(job.printerHandle.get());
   job.sheetTotal = TruncU16(job.sheetSerial - 1);
   if (job.settings.orientation() == 2) SetMargins(job.settings, TurnedToPortrait(GetMargins(job.settings)));
@@ -43,10 +66,11 @@ void SendDocument(PrintJob& job) {
     job.printerHandle->StartPagePrinter();
     job.printerHandle->EndPagePrinter();
   }
-  for (auto& sheets : job.sheetsOfTile) {
-    for (size_t i = 0; i + 1 < sheets.size(); ++i) WriteSheet(sheets[i], out);
+  for (const TileSheets& tile : job.sheetsOfTile) {
+    if (!job.spill->CopyTo(tile.finalSheets, out)) return false;
   }
   out.Flush();
+  return true;
 }
 
 }  // namespace
@@ -94,12 +118,11 @@ StartedJob StartDoc(const uint8_t* settingsBlock, const char* documentName, q455
   // Every tile starts with sheet number 1: the serial restarts per tile.
   const uint16_t bandHeight = *BandHeightFor(resolution);
   job->sheetsOfTile.resize(job->settings.tileCount());
-  for (auto& sheets : job->sheetsOfTile) {
+  for (TileSheets& tile : job->sheetsOfTile) {
     job->sheetSerial = 0;
-    Sheet sheet = CreateSheet(bandHeight);
-    DivideIntoBands(sheet, job->settings.pageWidth(), job->settings.pageHeight());
-    sheet.sheetNumber = ++job->sheetSerial;
-    sheets.push_back(std::move(sheet));
+    tile.open = CreateSheet(bandHeight);
+    DivideIntoBands(tile.open, job->settings.pageWidth(), job->settings.pageHeight());
+    tile.open.sheetNumber = ++job->sheetSerial;
   }
 
   const std::string systemDirectory = platform.folders.GetSystemDirectoryA(kSystemDirectoryBuffer).value_or("");
@@ -108,19 +131,21 @@ StartedJob StartDoc(const uint8_t* settingsBlock, const char* documentName, q455
   job->printerHandle = platform.spooler.OpenPrinterA(job->settings.printerName());
   if (job->printerHandle) {
     job->spoolJobId = job->printerHandle->StartDocPrinterA(job->documentName, "RAW");
+    job->spill = std::make_unique<SheetSpill>(platform.folders, platform.files);
   }
   started.printerOpened = job->printerHandle != nullptr;
   started.job = std::move(job);
   return started;
 }
 
-void OnePageDump(PrintJob& job) {
+bool OnePageDump(PrintJob& job) {
   if (job.cellIndex != job.settings.pagesPerSheet()) {
     ++job.cellIndex;
-    return;
+    return !job.documentLost;
   }
   job.cellIndex = 1;
   AppendSheetToEveryTile(job);
+  return !job.documentLost;
 }
 
 bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
@@ -131,13 +156,13 @@ bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
     // A partly filled sheet of several pages is closed so that it is sent.
     if (job->settings.pagesPerSheet() != 1 && job->cellIndex != 1) AppendSheetToEveryTile(*job);
     if (job->settings.reverseOrder() != 0) {
-      for (auto& sheets : job->sheetsOfTile) std::reverse(sheets.begin(), sheets.end() - 1);
+      for (TileSheets& tile : job->sheetsOfTile) std::reverse(tile.finalSheets.begin(), tile.finalSheets.end());
     }
-    if (job->printerHandle) SendDocument(*job);
-    complete = true;
+    complete = !job->printerHandle || (!job->documentLost && SendDocument(*job));
   } catch (const std::bad_alloc&) {
     // Out of memory while finishing: a document that could not be sent
     // whole is aborted rather than printed in part.
+    complete = false;
   }
   if (job->printerHandle) {
     if (complete) {

@@ -1,8 +1,10 @@
 // PrintJob: the one document being recorded, from StartDoc32 to EndDoc32.
 //
-// The job owns every sheet, band, record and payload, the printer connection
-// and the scaling library; destroying it frees them all. Nothing reaches the
-// spooler while pages are drawn: the document is sent whole by EndDoc.
+// The job owns its open sheets with their bands, records and payloads, the
+// spill file that holds its final sheets, the printer connection and the
+// scaling library; destroying it frees them all and removes the spill file.
+// Nothing reaches the spooler while pages are drawn: the document is sent
+// whole by EndDoc.
 #pragma once
 
 #include <array>
@@ -15,6 +17,8 @@
 #include "recorder/display_list.h"
 #include "recorder/job_settings.h"
 #include "recorder/scaler_binding.h"
+#include "recorder/sheet_spill.h"
+#include "recorder/work_buffers.h"
 
 namespace pelo {
 
@@ -25,21 +29,33 @@ inline constexpr size_t kDocumentNameRoom = 1059;
 inline constexpr size_t kSystemDirectoryBuffer = 260;
 inline constexpr size_t kTempPathBuffer = 256;
 
+// One tile's sheets: the final ones in stream order, as they lie in the
+// spill file, and the open one, which receives records and is never sent.
+struct TileSheets {
+  std::vector<SpilledSheet> finalSheets;
+  Sheet open;
+};
+
 struct PrintJob {
   uint16_t sheetSerial = 0;
   JobSettings settings;
   uint16_t sheetTotal = 1;
-  // Each tile's list of sheets; the last one is the tile's open sheet, which
-  // receives records and is never sent. Every list holds at least one sheet.
-  std::vector<std::vector<Sheet>> sheetsOfTile;
+  std::vector<TileSheets> sheetsOfTile;
+  // Present while the printer is open; without a printer, final sheets are
+  // dropped, as nothing will be sent.
+  std::unique_ptr<SheetSpill> spill;
+  // A final sheet could not be kept: the document can no longer be sent
+  // whole, and EndDoc aborts it.
+  bool documentLost = false;
   std::string documentName;
   uint32_t spoolJobId = 0;
   std::unique_ptr<q455::PrinterConnection> printerHandle;
   uint16_t cellIndex = 1;
   ScalerBinding scaler;
+  WorkBuffers work;
 
   int tileCount() const { return static_cast<int>(sheetsOfTile.size()); }
-  Sheet& currentSheet(int tile) { return sheetsOfTile[static_cast<size_t>(tile)].back(); }
+  Sheet& currentSheet(int tile) { return sheetsOfTile[static_cast<size_t>(tile)].open; }
 
   // The band of a tile's open sheet, or null when the sheet has no such band.
   Band* BandOfCurrentSheet(int tile, size_t bandIndex);
@@ -65,13 +81,16 @@ struct StartedJob {
 StartedJob StartDoc(const uint8_t* settingsBlock, const char* documentName, q455::RecorderPlatform& platform);
 
 // Ends the page just drawn: the next cell of the same sheet, or a new sheet
-// for every tile when the sheet is full.
-void OnePageDump(PrintJob& job);
+// for every tile when the sheet is full; the sheets that were open become
+// final and move to the spill file. False when the document is lost (a
+// final sheet could not be written to the spill file, now or before).
+bool OnePageDump(PrintJob& job);
 
 // Sends the document (header, page pairs, sheets) when the printer is open,
 // ends and closes the spool document, and frees the job. `driverBlock`, when
 // not null, supplies the header's endDocValue at its byte offset 66. When
-// memory runs out before the document is complete, the spool document is
+// memory runs out before the document is complete, or a final sheet could
+// not be written to or read back from the spill file, the spool document is
 // aborted instead of ended and the result is false.
 bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock);
 

@@ -12,17 +12,24 @@ constexpr size_t kGatherSize = 64 * 1024;
 
 }  // namespace
 
-SpoolWriter::SpoolWriter(q455::PrinterConnection* connection) : connection_(connection) {
-  if (connection_ == nullptr) return;
+SpoolWriter::SpoolWriter(q455::PrinterConnection* connection) : printer_(connection) {
+  if (connection != nullptr) sink_ = &printer_;
   try {
-    buffer_.resize(kGatherSize);
+    if (sink_ != nullptr) buffer_.resize(kGatherSize);
   } catch (const std::bad_alloc&) {
     // Short of memory the items are sent one by one.
   }
 }
 
+SpoolWriter::SpoolWriter(ByteSink& sink) : sink_(&sink) {
+  try {
+    buffer_.resize(kGatherSize);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void SpoolWriter::Write(const uint8_t* data, size_t size) {
-  if (connection_ == nullptr || size == 0) return;
+  if (sink_ == nullptr || failed_ || size == 0) return;
   if (used_ + size > buffer_.size()) {
     Flush();
     if (size >= buffer_.size()) {
@@ -53,12 +60,17 @@ void SpoolWriter::Flush() {
 }
 
 void SpoolWriter::Send(const uint8_t* data, size_t size) {
+  if (!failed_ && !sink_->Put(data, size)) failed_ = true;
+}
+
+bool SpoolWriter::PrinterSink::Put(const uint8_t* data, size_t size) {
   while (size > 0) {
     const auto chunk = static_cast<uint32_t>(std::min<size_t>(size, std::numeric_limits<uint32_t>::max()));
     connection_->WritePrinter(data, chunk);
     data += chunk;
     size -= chunk;
   }
+  return true;
 }
 
 std::array<uint8_t, kSpoolHeaderSize> BuildSpoolHeader(const JobSettings& settings, uint16_t sheetTotal) {

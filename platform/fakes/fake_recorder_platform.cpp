@@ -1,5 +1,6 @@
 #include "platform/fakes/fake_recorder_platform.h"
 
+#include <algorithm>
 #include <new>
 
 namespace q455::fakes {
@@ -65,7 +66,37 @@ class FakeLibrary final : public LoadedLibrary {
   std::map<std::string, void*> exports_;
 };
 
+class FakeSpillFile final : public SpillFile {
+ public:
+  explicit FakeSpillFile(FakeFileAccess& files) : files_(files) { ++files_.liveSpillFiles; }
+  ~FakeSpillFile() override { --files_.liveSpillFiles; }
+
+  bool Append(const uint8_t* data, size_t size) override {
+    ++files_.appendCalls;
+    if (files_.failAppendFrom != 0 && files_.appendCalls >= files_.failAppendFrom) return false;
+    bytes_.insert(bytes_.end(), data, data + size);
+    files_.largestSpill = std::max<uint64_t>(files_.largestSpill, bytes_.size());
+    return true;
+  }
+  bool ReadAt(uint64_t offset, uint8_t* data, size_t size) override {
+    ++files_.readCalls;
+    if (files_.spillReadFails || offset > bytes_.size() || size > bytes_.size() - offset) return false;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), size, data);
+    return true;
+  }
+
+ private:
+  FakeFileAccess& files_;
+  std::vector<uint8_t> bytes_;
+};
+
 }  // namespace
+
+std::unique_ptr<SpillFile> FakeFileAccess::CreateSpillFile(const std::string& folder) {
+  spillFolders.push_back(folder);
+  if (spillCreateFails) return nullptr;
+  return std::make_unique<FakeSpillFile>(*this);
+}
 
 std::unique_ptr<PrinterConnection> FakePrinterSpooler::OpenPrinterA(const std::string& printerName) {
   Note("OpenPrinterA(" + printerName + ")");

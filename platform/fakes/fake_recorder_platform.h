@@ -51,15 +51,28 @@ class FakeSystemFolders final : public SystemFolders {
   std::optional<std::string> GetTempPathA(size_t bufferSize) override;
 };
 
+// Spill files are held in memory. Faults: creation refused, the Nth
+// Append call (counted over every spill file, from 1) and every later one
+// failing, as on a full disk, and reads failing.
 class FakeFileAccess final : public FileAccess {
  public:
   std::vector<std::string> touched;
   bool succeed = true;
 
+  std::vector<std::string> spillFolders;  // the folder of every creation asked for
+  bool spillCreateFails = false;
+  uint64_t failAppendFrom = 0;  // 0: no Append fails
+  bool spillReadFails = false;
+  uint64_t appendCalls = 0;
+  uint64_t readCalls = 0;
+  int liveSpillFiles = 0;
+  uint64_t largestSpill = 0;  // bytes of the largest spill file so far
+
   bool TouchForAppend(const std::string& path) override {
     touched.push_back(path);
     return succeed;
   }
+  std::unique_ptr<SpillFile> CreateSpillFile(const std::string& folder) override;
 };
 
 struct FakeRecorderPlatform {

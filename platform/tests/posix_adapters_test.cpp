@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/posix/defaults_posix.h"
 #include "platform/posix/host_root_posix.h"
@@ -146,6 +147,37 @@ TEST_F(PosixAdapters, TouchCreatesWithoutTruncating) {
   EXPECT_TRUE(DefaultFileAccess().TouchForAppend(file.string()));
   EXPECT_EQ(ReadText(file), "keep");
   EXPECT_FALSE(DefaultFileAccess().TouchForAppend((root / "no" / "such" / "dir.dat").string()));
+}
+
+TEST_F(PosixAdapters, SpillFileHasNoNameAndReadsBackWhatWasAppended) {
+  const fs::path folder = root / "tmp";
+  fs::create_directories(folder);
+  auto file = DefaultFileAccess().CreateSpillFile(folder.string() + "/");
+  ASSERT_NE(file, nullptr);
+  // Nobody else can open a file that no folder lists.
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  std::vector<uint8_t> a(3u << 20), b(1000);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 13 + (i >> 16));
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(255 - i);
+  ASSERT_TRUE(file->Append(a.data(), a.size()));
+  ASSERT_TRUE(file->Append(b.data(), b.size()));
+  ASSERT_TRUE(file->Append(nullptr, 0));
+
+  std::vector<uint8_t> back(b.size());
+  ASSERT_TRUE(file->ReadAt(a.size(), back.data(), back.size()));
+  EXPECT_EQ(back, b);
+  std::vector<uint8_t> whole(a.size());
+  ASSERT_TRUE(file->ReadAt(0, whole.data(), whole.size()));
+  EXPECT_TRUE(whole == a);
+  uint8_t spare[2];
+  EXPECT_FALSE(file->ReadAt(a.size() + b.size() - 1, spare, 2)) << "a read past the end is refused";
+  EXPECT_FALSE(file->ReadAt(uint64_t{1} << 62, spare, 1));
+  file.reset();
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  EXPECT_EQ(DefaultFileAccess().CreateSpillFile((root / "missing").string() + "/"), nullptr);
+  EXPECT_EQ(DefaultFileAccess().CreateSpillFile(""), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fakes/fake_recorder_platform.h"
@@ -363,6 +365,157 @@ TEST_F(PrintJobTest, AppendingOutsideTheSheetIsRefused) {
   EXPECT_FALSE(started.job->AppendToCurrentSheet(1, 0, MakeRecord(76, 1)));
   EXPECT_FALSE(started.job->AppendToCurrentSheet(-1, 0, MakeRecord(76, 1)));
   EXPECT_TRUE(started.job->AppendToCurrentSheet(0, 4, MakeRecord(76, 1)));
+}
+
+// ---------------------------------------------------------------------------
+// Final sheets live in the spill file, not in memory.
+
+TEST_F(PrintJobTest, FinalSheetsMoveToTheSpillFileAsPagesEnd) {
+  SettingsFields f;
+  f.tileCount = 4;
+  auto started = Start(f);
+  PrintJob& job = *started.job;
+  EXPECT_TRUE(fake.files.spillFolders.empty()) << "no file before a sheet is final";
+  for (uint8_t page = 1; page <= 2; ++page) {
+    for (int tile = 0; tile < 4; ++tile) Mark(job, tile, static_cast<uint8_t>(tile * 16 + page));
+    EXPECT_TRUE(OnePageDump(job));
+    // Every final sheet is 2 + 12 + 7 bytes in the stream, and the open
+    // sheets hold nothing of the pages before.
+    EXPECT_EQ(fake.files.largestSpill, 4u * page * 21);
+    for (int tile = 0; tile < 4; ++tile) {
+      EXPECT_EQ(job.sheetsOfTile[tile].finalSheets.size(), page);
+      EXPECT_EQ(job.currentSheet(tile).bands[0].recordCount(), 0u);
+    }
+  }
+  EXPECT_EQ(fake.files.spillFolders, std::vector<std::string>{"C:\\TEMP\\"});
+  EXPECT_EQ(fake.files.liveSpillFiles, 1);
+  EXPECT_TRUE(EndDoc(std::move(started.job), nullptr));
+  EXPECT_EQ(fake.files.liveSpillFiles, 0) << "the spill file goes with the job";
+  EXPECT_EQ(fake.spooler.written.size(), 114u + 8 * 21);
+}
+
+TEST_F(PrintJobTest, ReversedSheetsAreReadBackOneByOneAndLargeOnesInPieces) {
+  // Three pages of 5 MiB each: more than one piece of the copy back each.
+  SettingsFields f;
+  f.reverseOrder = 1;
+  auto started = Start(f);
+  PrintJob& job = *started.job;
+  constexpr uint32_t kSize = 5u << 20;
+  for (uint8_t page = 1; page <= 3; ++page) {
+    DrawRecord r = MakeRecord(76, kSize);
+    for (uint32_t i = 0; i < kSize; ++i) r.payload[i] = static_cast<uint8_t>(i * 31 + page);
+    ASSERT_TRUE(job.AppendToCurrentSheet(0, 1, std::move(r)));
+    OnePageDump(job);
+  }
+  EXPECT_TRUE(EndDoc(std::move(started.job), nullptr));
+
+  Bytes expected;
+  expected.raw(LetterHeader(3));
+  for (uint8_t page = 3; page >= 1; --page) {
+    std::vector<uint8_t> payload(kSize);
+    for (uint32_t i = 0; i < kSize; ++i) payload[i] = static_cast<uint8_t>(i * 31 + page);
+    expected.u16(1).band(800, 1600, 2550, 800, 6 + kSize).record(76, payload);
+  }
+  EXPECT_TRUE(fake.spooler.written == expected.v);
+  EXPECT_EQ(fake.files.readCalls, 6u) << "two pieces per sheet";
+}
+
+TEST_F(PrintJobTest, WithoutAPrinterNoSpillFileIsMade) {
+  fake.spooler.printers.clear();
+  auto started = Start({});
+  PrintMarkedPages(*started.job, 3);
+  EXPECT_TRUE(EndDoc(std::move(started.job), nullptr));
+  EXPECT_TRUE(fake.files.spillFolders.empty());
+}
+
+TEST_F(PrintJobTest, AbandonedJobRemovesItsSpillFile) {
+  auto started = Start({});
+  PrintMarkedPages(*started.job, 2);
+  EXPECT_EQ(fake.files.liveSpillFiles, 1);
+  AbandonJob(std::move(started.job));
+  EXPECT_EQ(fake.files.liveSpillFiles, 0);
+}
+
+// A small document: two tiles, three pages, reverse order, the last sheet
+// closed by EndDoc. Spill faults at every position must abort the document
+// without sending a byte of it.
+class SpillFaultTest : public PrintJobTest {
+ protected:
+  void Fresh() {
+    fake.spooler = {};
+    fake.folders = {};
+    fake.files = {};
+  }
+  // Runs the document; the results of every OnePageDump and of EndDoc.
+  std::pair<std::vector<bool>, bool> RunDocument() {
+    SettingsFields f;
+    f.tileCount = 4;
+    f.pagesPerSheet = 2;
+    f.reverseOrder = 1;
+    auto started = Start(f);
+    std::vector<bool> pageResults;
+    for (uint8_t page = 1; page <= 5; ++page) {
+      for (int tile = 0; tile < 4; ++tile) Mark(*started.job, tile, page);
+      pageResults.push_back(OnePageDump(*started.job));
+    }
+    const bool ended = EndDoc(std::move(started.job), nullptr);
+    return {pageResults, ended};
+  }
+  void ExpectAbortedUnsent() {
+    EXPECT_TRUE(fake.spooler.written.empty());
+    EXPECT_EQ(fake.spooler.log, (std::vector<std::string>{"OpenPrinterA(Q455)", "StartDocPrinterA(doc,RAW)",
+                                                          "AbortPrinter", "ClosePrinter"}));
+    EXPECT_EQ(fake.files.liveSpillFiles, 0);
+  }
+};
+
+TEST_F(SpillFaultTest, FailingWriteAtAnyPositionAbortsTheDocument) {
+  const auto clean = RunDocument();
+  ASSERT_TRUE(clean.second);
+  // Twelve small sheets, one write each: four closed by page 2, four by
+  // page 4 and four by EndDoc.
+  ASSERT_EQ(fake.files.appendCalls, 12u);
+  for (uint64_t failing = 1; failing <= 12; ++failing) {
+    SCOPED_TRACE("failing append " + std::to_string(failing));
+    Fresh();
+    fake.files.failAppendFrom = failing;
+    const auto [pages, ended] = RunDocument();
+    const size_t lostAtPage = failing <= 4 ? 2 : failing <= 8 ? 4 : 6;
+    for (size_t page = 1; page <= 5; ++page) EXPECT_EQ(pages[page - 1], page < lostAtPage) << "page " << page;
+    EXPECT_FALSE(ended);
+    ExpectAbortedUnsent();
+  }
+}
+
+TEST_F(SpillFaultTest, SpillFileThatCannotBeMadeAbortsTheDocument) {
+  struct Case {
+    const char* what;
+    void (*arrange)(q455::fakes::FakeRecorderPlatform&);
+  };
+  const Case cases[] = {
+      {"creation refused", [](q455::fakes::FakeRecorderPlatform& p) { p.files.spillCreateFails = true; }},
+      {"no temporary folder", [](q455::fakes::FakeRecorderPlatform& p) { p.folders.tempPath.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.arrange(fake);
+    const auto [pages, ended] = RunDocument();
+    EXPECT_EQ(pages, (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_FALSE(ended);
+    ExpectAbortedUnsent();
+  }
+}
+
+TEST_F(SpillFaultTest, SpillFileThatCannotBeReadBackAbortsTheDocument) {
+  fake.files.spillReadFails = true;
+  const auto [pages, ended] = RunDocument();
+  EXPECT_EQ(pages, std::vector<bool>(5, true));
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(fake.spooler.log.back(), "ClosePrinter");
+  EXPECT_EQ(fake.spooler.log[fake.spooler.log.size() - 2], "AbortPrinter");
+  EXPECT_EQ(std::count(fake.spooler.log.begin(), fake.spooler.log.end(), "EndDocPrinter"), 0);
+  EXPECT_EQ(fake.files.liveSpillFiles, 0);
 }
 
 }  // namespace
