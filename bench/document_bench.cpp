@@ -447,6 +447,14 @@ void BM_EndDoc(benchmark::State& state) {
   if (!RoomFor(state, DibBytes(c.page) * static_cast<uint64_t>(c.pages))) return;
   double endDocSeconds = 0, writeSeconds = 0;
   uint64_t bytes = 0;
+  // This machine's memory is slow the first time a page is touched, and
+  // whichever write comes first pays for it. A throwaway write of the size
+  // the document will take (spill file and spool file) leaves reusable page
+  // cache for both sides.
+  if (TimePlainWrite(2 * DibBytes(c.page) * static_cast<uint64_t>(c.pages)) < 0) {
+    state.SkipWithError("the warm-up write failed");
+    return;
+  }
   for (auto _ : state) {
     const DocumentRun run = RunDocumentInChild(c);
     if (!run.error.empty()) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/printer_spooler.h"
+
 namespace q455 {
 
 class SystemFolders {
@@ -35,6 +37,14 @@ class SpillFile {
   // Reads exactly `size` bytes starting at `offset`; false on an error or
   // when the file ends first.
   virtual bool ReadAt(uint64_t offset, uint8_t* data, size_t size) = 0;
+  // Sends `length` bytes from `offset` to an open printer without passing
+  // them through this process, where the OS can: true when all were sent,
+  // false when the transfer failed part way. No value when the OS cannot do
+  // it for this printer and nothing was sent; the caller then reads the
+  // bytes and writes them itself.
+  virtual std::optional<bool> SendTo(uint64_t offset, uint64_t length, PrinterConnection& printer) {
+    return std::nullopt;
+  }
 };
 
 class FileAccess {

@@ -67,7 +67,7 @@ bool SendDocument(PrintJob& job) {
     job.printerHandle->EndPagePrinter();
   }
   for (const TileSheets& tile : job.sheetsOfTile) {
-    if (!job.spill->CopyTo(tile.finalSheets, out)) return false;
+    if (!job.spill->CopyTo(tile.finalSheets, out, *job.printerHandle)) return false;
   }
   out.Flush();
   return true;

@@ -54,18 +54,29 @@ std::optional<SpilledSheet> SheetSpill::Add(Sheet& sheet) {
   return where;
 }
 
-bool SheetSpill::CopyTo(const std::vector<SpilledSheet>& sheets, SpoolWriter& out) {
+bool SheetSpill::CopyTo(const std::vector<SpilledSheet>& sheets, SpoolWriter& out,
+                        q455::PrinterConnection& printer) {
   uint64_t largest = 0;
   for (const SpilledSheet& s : sheets) largest = std::max(largest, s.length);
   if (largest == 0) return true;
   if (!file_) return false;
-  // Sheets that follow each other in the file are read as one run.
-  const size_t room = static_cast<size_t>(std::min(kCopyPiece, size_));
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t room = 0;
+  // Sheets that follow each other in the file go as one run.
   for (size_t i = 0; i < sheets.size();) {
     uint64_t offset = sheets[i].offset;
     uint64_t length = sheets[i].length;
     for (++i; i < sheets.size() && sheets[i].offset == offset + length; ++i) length += sheets[i].length;
+    if (length == 0) continue;
+    out.Flush();
+    if (const std::optional<bool> sent = file_->SendTo(offset, length, printer)) {
+      if (!*sent) return false;
+      continue;
+    }
+    if (!buffer) {
+      room = static_cast<size_t>(std::min(kCopyPiece, size_));
+      buffer.reset(new uint8_t[room]);
+    }
     while (length > 0) {
       const auto n = static_cast<size_t>(std::min<uint64_t>(length, room));
       if (!file_->ReadAt(offset, buffer.get(), n)) return false;

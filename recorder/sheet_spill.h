@@ -32,10 +32,12 @@ class SheetSpill {
   // or written: the spill is then broken, and every later Add fails too.
   std::optional<SpilledSheet> Add(Sheet& sheet);
 
-  // Sends the sheets' bytes, in the order given, through `out`, in large
-  // pieces. False when the file cannot be read back (what was sent before
-  // stays sent: the caller aborts the document).
-  bool CopyTo(const std::vector<SpilledSheet>& sheets, SpoolWriter& out);
+  // Sends the sheets' bytes, in the order given, after what `out` gathered:
+  // straight from the file to `printer` where the OS can, else read back
+  // and written through `out` in large pieces. False when the file cannot
+  // be read back or the transfer fails part way (what was sent stays sent:
+  // the caller aborts the document).
+  bool CopyTo(const std::vector<SpilledSheet>& sheets, SpoolWriter& out, q455::PrinterConnection& printer);
 
   uint64_t size() const { return size_; }
 

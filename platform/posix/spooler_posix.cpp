@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/posix/defaults_posix.h"
+#include "platform/posix/file_transfer_posix.h"
 #include "platform/posix/host_root_posix.h"
 #include "platform/printer_spooler.h"
 
@@ -19,6 +22,7 @@ namespace q455::posix {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr uint64_t kMaxTransfer = 1u << 30;
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -62,7 +66,7 @@ std::string InfoValue(const std::string& text) {
   return out;
 }
 
-class HostPrinterConnection final : public PrinterConnection {
+class HostPrinterConnection final : public PrinterConnection, public FileBackedDocument {
  public:
   explicit HostPrinterConnection(std::string folder) : folder_(std::move(folder)) {}
   ~HostPrinterConnection() override { ClosePrinter(); }
@@ -132,6 +136,33 @@ class HostPrinterConnection final : public PrinterConnection {
       return !failed_;
     }
     buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+  }
+
+  // copy_file_range moves the bytes between the two files inside the
+  // kernel; file systems that cannot (or two different ones on older
+  // kernels) refuse the first call, and the caller copies instead.
+  std::optional<bool> AppendFromFile(int from, uint64_t offset, uint64_t length) override {
+    if (fd_ < 0 || failed_) return false;
+    if (!Flush()) return false;
+    bool first = true;
+    while (length > 0) {
+      if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+      auto at = static_cast<off_t>(offset);
+      const ssize_t n = ::copy_file_range(from, &at, fd_, nullptr, static_cast<size_t>(std::min<uint64_t>(length, kMaxTransfer)), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        return std::nullopt;
+      }
+      if (n <= 0) {
+        failed_ = true;
+        return false;
+      }
+      first = false;
+      offset += static_cast<uint64_t>(n);
+      length -= static_cast<uint64_t>(n);
+      bytes_ += static_cast<uint64_t>(n);
+    }
     return true;
   }
 

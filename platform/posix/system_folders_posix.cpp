@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/defaults_posix.h"
+#include "platform/posix/file_transfer_posix.h"
 #include "platform/posix/host_root_posix.h"
 #include "platform/system_folders.h"
 
@@ -64,6 +65,12 @@ class PosixSpillFile final : public SpillFile {
       offset += static_cast<uint64_t>(n);
     }
     return true;
+  }
+
+  std::optional<bool> SendTo(uint64_t offset, uint64_t length, PrinterConnection& printer) override {
+    auto* document = dynamic_cast<FileBackedDocument*>(&printer);
+    if (document == nullptr) return std::nullopt;
+    return document->AppendFromFile(fd_, offset, length);
   }
 
  private:

@@ -180,5 +180,35 @@ TEST_F(PosixAdapters, SpillFileHasNoNameAndReadsBackWhatWasAppended) {
   EXPECT_EQ(DefaultFileAccess().CreateSpillFile(""), nullptr);
 }
 
+TEST_F(PosixAdapters, SpillFileSendsStraightToAHostDocumentInOrder) {
+  fs::create_directories(root / "tmp");
+  auto spill = DefaultFileAccess().CreateSpillFile((root / "tmp").string() + "/");
+  ASSERT_NE(spill, nullptr);
+  std::string stored(2u << 20, '\0');
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(i * 5 + (i >> 12));
+  ASSERT_TRUE(spill->Append(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()));
+
+  auto printer = DefaultPrinterSpooler().OpenPrinterA("P1");
+  ASSERT_EQ(printer->StartDocPrinterA("doc", "RAW"), 1u);
+  // Bytes the connection still gathers go out before the moved ones.
+  ASSERT_TRUE(printer->WritePrinter(reinterpret_cast<const uint8_t*>("head"), 4));
+  const std::optional<bool> sent = spill->SendTo(1000, stored.size() - 2000, *printer);
+  ASSERT_TRUE(sent.has_value()) << "both files lie on one file system";
+  EXPECT_TRUE(*sent);
+  ASSERT_TRUE(printer->WritePrinter(reinterpret_cast<const uint8_t*>("tail"), 4));
+  ASSERT_TRUE(printer->EndDocPrinter());
+  EXPECT_TRUE(ReadText(root / "printers/P1/job-1.prn") ==
+              "head" + stored.substr(1000, stored.size() - 2000) + "tail");
+  EXPECT_EQ(ReadText(root / "printers/P1/job-1.info"),
+            "document=doc\ndatatype=RAW\npages=0\nbytes=" + std::to_string(stored.size() - 2000 + 8) + "\n");
+
+  // A transfer that runs past the end of the spill file fails the document.
+  auto second = DefaultPrinterSpooler().OpenPrinterA("P1");
+  ASSERT_EQ(second->StartDocPrinterA("doc", "RAW"), 2u);
+  EXPECT_EQ(spill->SendTo(stored.size() - 10, 20, *second), std::optional<bool>(false));
+  EXPECT_FALSE(second->EndDocPrinter());
+  EXPECT_FALSE(fs::exists(root / "printers/P1/job-2.prn"));
+}
+
 }  // namespace
 }  // namespace q455::posix
