@@ -1,8 +1,8 @@
 #include "recorder/block_transfer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
-#include <vector>
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer_record.h"
@@ -48,12 +48,20 @@ bool FitsBitmapFields(uint64_t width, uint64_t rows, uint64_t stride) {
   return width <= UINT16_MAX && rows <= UINT16_MAX && stride <= UINT16_MAX;
 }
 
-// A zero-filled type-76 record with its header written; the image, when
-// there is one, is filled in by the caller at kPixels.
+// How a record's image area starts out: zero-filled, for a scaler that may
+// leave bytes untouched, or unset, for a caller that writes every byte.
+enum class Pixels { kZeroed, kUnset };
+
+// A type-76 record with its header written, zero-filled but for the image
+// area when `pixels` says so; the image, when there is one, is filled in by
+// the caller at kPixels.
 DrawRecord NewBlockTransfer(int32_t left, int32_t top, int32_t width, int32_t height, uint32_t rop,
-                            const uint8_t* brush, const std::optional<ImageArea>& image) {
+                            const uint8_t* brush, const std::optional<ImageArea>& image,
+                            Pixels pixels = Pixels::kZeroed) {
   const uint64_t length = image ? off::kPixels + image->bytes : kBlockTransferNoSourceLength;
-  DrawRecord record = MakeRecord(record_type::kBlockTransfer, length);
+  DrawRecord record = image && pixels == Pixels::kUnset
+                          ? MakeRecordUnfilled(record_type::kBlockTransfer, length, off::kPixels)
+                          : MakeRecord(record_type::kBlockTransfer, length);
   uint8_t* p = record.payload.get();
   StoreI16(p + off::kLeft, TruncI16(left));
   StoreI16(p + off::kTop, TruncI16(top));
@@ -146,43 +154,83 @@ Band* BandAt(PrintJob& job, int tile, int32_t index) {
 
 int32_t BandHeight(PrintJob& job) { return job.currentSheet(0).bandHeight; }
 
+// True when scaling sw x sh source pixels to dstW x dstH is a copy (equal
+// sizes, the library's band scaler bound): the recorder then writes the
+// pixels itself, into a record whose image area starts out unset.
+bool ScalesByCopy(PrintJob& job, const Source& s, int32_t sw, int32_t sh, int32_t dstW, int32_t dstH) {
+  if (sw < 0 || sh < 0 || dstW < 0 || dstH < 0) return false;
+  return ScaleBandCopies(job.scaler, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+                         static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), s.bpp);
+}
+
+Pixels PixelsFor(bool copy) { return copy ? Pixels::kUnset : Pixels::kZeroed; }
+
 // Extracts sw x sh source pixels at (x0, y0) with the row above as row sh,
-// and scales them into the record's image.
+// and scales them into the record's image of dstW x dstH. With `copy` (see
+// ScalesByCopy; the image area is then unset) the rows go straight into the
+// image, as the library would copy them, and its row padding is zeroed.
 bool ExtractAndScale(PrintJob& job, const Source& s, int32_t x0, int32_t y0, int32_t sw, int32_t sh,
-                     int32_t adjoiningRow, uint8_t* dst, int32_t dstW, int32_t dstH) {
+                     int32_t adjoiningRow, uint8_t* dst, int32_t dstW, int32_t dstH, bool copy) {
   if (sw < 0 || sh < 0) return false;
   const uint32_t stride = RowStride(static_cast<uint32_t>(sw) * s.bpp);
-  std::vector<uint8_t> work(static_cast<size_t>(stride) * (static_cast<size_t>(sh) + 1));
-  if (ExtractRegionWithAdjoiningRow(s.header, s.bits, x0, y0, sw, sh, stride, work.data(), work.size()) !=
-      ExtractResult::kOk) {
+  const size_t rowBytes = static_cast<size_t>(sw) * s.bpp;
+  if (copy) {
+    // Equal sizes: the image's stride is the extraction's, and the adjoining
+    // row, which the copy does not read, lies inside the source whenever
+    // the region does.
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(sh);
+    if (ExtractRegion(s.header, s.bits, x0, y0, sw, sh, stride, dst, bytes) != ExtractResult::kOk) return false;
+    ZeroAroundPixels(dst, stride, rowBytes, static_cast<size_t>(sh), bytes);
+    return true;
+  }
+  const size_t size = static_cast<size_t>(stride) * (static_cast<size_t>(sh) + 1);
+  uint8_t* work = job.work.extracted.Get(size);
+  if (ExtractRegionWithAdjoiningRow(s.header, s.bits, x0, y0, sw, sh, stride, work, size) != ExtractResult::kOk) {
     return false;
   }
-  ScaleBand(job.scaler, work.data(), dst, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+  // The scaler sees the bytes a zero-filled buffer would hold.
+  if (work != nullptr) ZeroAroundPixels(work, stride, rowBytes, static_cast<size_t>(sh) + 1, size);
+  ScaleBand(job.scaler, work, dst, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
             static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), s.bpp,
-            work.data() + static_cast<size_t>(std::max(adjoiningRow, 0)) * stride);
+            work + static_cast<size_t>(std::max(adjoiningRow, 0)) * stride);
   return true;
 }
 
 // Extracts sw x sh source pixels, scales them to dstW x dstH and turns the
-// result a quarter into `dst` (dstW rows of dstH pixels), as landscape pages
-// lie on the upright sheet.
+// result a quarter into `dst` (dstW rows of dstH pixels, in an image area
+// of dstBytes), as landscape pages lie on the upright sheet. With `copy`
+// (see ScalesByCopy; the image area is then unset) the extracted pixels
+// are turned as they are, and the image area around them is zeroed.
 bool ExtractScaleAndTurn(PrintJob& job, const Source& s, int32_t x0, int32_t y0, int32_t sw, int32_t sh,
-                         uint8_t* dst, int32_t dstW, int32_t dstH) {
+                         uint8_t* dst, int32_t dstW, int32_t dstH, uint64_t dstBytes, bool copy) {
   if (sw < 0 || sh < 0) return false;
   const uint32_t stride = RowStride(static_cast<uint32_t>(sw) * s.bpp);
-  std::vector<uint8_t> work(static_cast<size_t>(stride) * std::max<size_t>(static_cast<size_t>(sh), 1));
-  if (ExtractRegion(s.header, s.bits, x0, y0, sw, sh, stride, work.data(), work.size()) != ExtractResult::kOk) {
+  const size_t size = static_cast<size_t>(stride) * std::max<size_t>(static_cast<size_t>(sh), 1);
+  uint8_t* work = job.work.extracted.Get(size);
+  if (ExtractRegion(s.header, s.bits, x0, y0, sw, sh, stride, work, size) != ExtractResult::kOk) {
     return false;
+  }
+  if (copy) {
+    TurnImage(work, static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), dst, s.bpp);
+    ZeroAroundPixels(dst, RowStride(static_cast<uint32_t>(dstH) * s.bpp), static_cast<size_t>(dstH) * s.bpp,
+                     static_cast<size_t>(dstW), static_cast<size_t>(dstBytes));
+    return true;
   }
   // A destination without rows or columns keeps an empty image: the record
   // still carries its header, as the upright recorders' do.
   if (dstW == 0 || dstH == 0) return true;
+  if (work != nullptr) {
+    ZeroAroundPixels(work, stride, static_cast<size_t>(sw) * s.bpp, static_cast<size_t>(sh), size);
+  }
   const uint32_t scaledStride = RowStride(static_cast<uint32_t>(dstW) * s.bpp);
-  std::vector<uint8_t> scaled(static_cast<size_t>(scaledStride) * static_cast<size_t>(dstH));
-  ScaleBand(job.scaler, work.data(), scaled.data(), static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+  const size_t scaledSize = static_cast<size_t>(scaledStride) * static_cast<size_t>(dstH);
+  // Zero-filled: the scaler may leave it untouched.
+  uint8_t* scaled = job.work.converted.Get(scaledSize);
+  std::memset(scaled, 0, scaledSize);
+  ScaleBand(job.scaler, work, scaled, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
             static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), s.bpp,
-            work.data() + static_cast<size_t>(std::max(sh - 1, 0)) * stride);
-  TurnImage(scaled.data(), static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), dst, s.bpp);
+            work + static_cast<size_t>(std::max(sh - 1, 0)) * stride);
+  TurnImage(scaled, static_cast<uint32_t>(dstW), static_cast<uint32_t>(dstH), dst, s.bpp);
   return true;
 }
 
@@ -221,10 +269,11 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
     FixPatternColours(c.brush, c.drawMode);
   }
   if (image && !image->fits) return 0;
-  DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image);
-  const int32_t sh = s.bottom - s.top;
-  if (src && !ExtractAndScale(job, *src, s.left, s.top, s.right - s.left, sh, sh,
-                              record.payload.get() + off::kPixels, rw, rh)) {
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
+  DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image, PixelsFor(copy));
+  if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh, record.payload.get() + off::kPixels, rw, rh,
+                              copy)) {
     return 0;
   }
   job.AppendToCurrentSheet(tile->index, static_cast<size_t>(band), std::move(record));
@@ -269,9 +318,11 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
   const Margins margins = GetMargins(job.settings);
   const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
   if (image && !image->fits) return 0;
-  DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image);
-  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, s.right - s.left, s.bottom - s.top,
-                                  record.payload.get() + off::kPixels, rw, rh)) {
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
+  DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image, PixelsFor(copy));
+  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, rw, rh,
+                                  image->bytes, copy)) {
     return 0;
   }
   job.AppendToCurrentSheet(tile->index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
@@ -309,35 +360,52 @@ int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
     std::optional<ImageArea> image;
     if (src) image = PlainImage(*src, w, rows, static_cast<uint16_t>(src->header.bmType));
     if (image && !image->fits) return 0;
-    DrawRecord record = NewBlockTransfer(x, segTop, w, rows, c.rop, c.brush, image);
+    // The part of the source that covers the segment (the library's answer
+    // changes nothing else, so it is asked before the record is made).
+    ShortRect s;
     if (src) {
-      uint8_t* pixels = record.payload.get() + off::kPixels;
       const int16_t srcH = src->header.height;
       const PackedXY origin = turned ? PackedXY{srcH - c.srcY - c.height, c.srcX} : PackedXY{c.srcX, c.srcY};
       const PackedXY size = turned ? PackedXY{c.height, c.width} : PackedXY{c.width, c.height};
-      ShortRect s{TruncI16(origin.x), TruncI16(origin.y), TruncI16(origin.x + size.x), TruncI16(origin.y + size.y)};
+      s = {TruncI16(origin.x), TruncI16(origin.y), TruncI16(origin.x + size.x), TruncI16(origin.y + size.y)};
       job.scaler.GetScaleSrcByDst(origin, size, {x, y}, {w, h}, {x, segTop}, {x + w, segBottom}, s, 0);
-      const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    }
+    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const bool copy = src && !turned && ScalesByCopy(job, *src, c.width, sh, w, rows);
+    DrawRecord record = NewBlockTransfer(x, segTop, w, rows, c.rop, c.brush, image, PixelsFor(copy));
+    if (src) {
+      uint8_t* pixels = record.payload.get() + off::kPixels;
+      const int16_t srcH = src->header.height;
       if (!turned) {
         if (RowStride(static_cast<uint32_t>(c.width) * src->bpp) == 0) return 1;
-        if (!ExtractAndScale(job, *src, s.left, s.top, c.width, sh, sh, pixels, w, rows)) return 0;
+        if (!ExtractAndScale(job, *src, s.left, s.top, c.width, sh, sh, pixels, w, rows, copy)) return 0;
       } else {
         // The turned slice: source columns S.top .. S.bottom become rows,
         // with a spare zero row after them in memory order for the scaler.
         if (sw < 0 || sh < 0) return 0;
+        const size_t bpp = src->bpp;
         const uint32_t inStride = RowStride(static_cast<uint32_t>(sh + 1) * src->bpp);
-        std::vector<uint8_t> in(static_cast<size_t>(inStride) * static_cast<size_t>(sw) + src->bpp);
-        if (ExtractRegion(src->header, src->bits, s.top, srcH - s.right, sh, sw, inStride, in.data() + src->bpp,
-                          in.size() - src->bpp) != ExtractResult::kOk) {
+        const size_t inSize = static_cast<size_t>(inStride) * static_cast<size_t>(sw) + bpp;
+        uint8_t* in = job.work.extracted.Get(inSize);
+        if (ExtractRegion(src->header, src->bits, s.top, srcH - s.right, sh, sw, inStride, in + bpp,
+                          inSize - bpp) != ExtractResult::kOk) {
           return 0;
         }
+        // What the extraction left unwritten reads as zero, as in a
+        // zero-filled buffer: the spare pixel before each row among them.
+        std::memset(in, 0, bpp);
+        ZeroAroundPixels(in + bpp, inStride, static_cast<size_t>(sh) * bpp, static_cast<size_t>(sw), inSize - bpp);
         const uint32_t turnedStride = RowStride(static_cast<uint32_t>(sw) * src->bpp);
-        std::vector<uint8_t> turnedImage(static_cast<size_t>(turnedStride) * (static_cast<size_t>(sh) + 1));
-        TurnImage(in.data(), static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), turnedImage.data(),
-                  src->bpp);
-        ScaleBand(job.scaler, turnedImage.data(), pixels, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+        const size_t turnedSize = static_cast<size_t>(turnedStride) * (static_cast<size_t>(sh) + 1);
+        uint8_t* turnedImage = job.work.converted.Get(turnedSize);
+        TurnImage(in, static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), turnedImage, src->bpp);
+        if (turnedImage != nullptr) {
+          ZeroAroundPixels(turnedImage, turnedStride, static_cast<size_t>(sw) * bpp, static_cast<size_t>(sh) + 1,
+                           turnedSize);
+        }
+        ScaleBand(job.scaler, turnedImage, pixels, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
                   static_cast<uint32_t>(w), static_cast<uint32_t>(rows), src->bpp,
-                  turnedImage.data() + static_cast<size_t>(sh) * turnedStride);
+                  turnedImage + static_cast<size_t>(sh) * turnedStride);
       }
     }
     job.AppendToCurrentSheet(0, static_cast<size_t>(u), std::move(record));
@@ -382,9 +450,10 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
   if (portrait) {
     if (src) image = PlainImage(*src, cw, ch, 0);
     if (image && !image->fits) return 0;
-    DrawRecord record = NewBlockTransfer(clip.left, clip.top, cw, ch, kSrcCopy, c.brush, image);
+    const bool copy = src && ScalesByCopy(job, *src, sw, sh, cw, ch);
+    DrawRecord record = NewBlockTransfer(clip.left, clip.top, cw, ch, kSrcCopy, c.brush, image, PixelsFor(copy));
     if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh - 1, record.payload.get() + off::kPixels, cw,
-                                ch)) {
+                                ch, copy)) {
       return 0;
     }
     job.AppendToCurrentSheet(0, static_cast<size_t>(bandIndex), std::move(record));
@@ -396,8 +465,10 @@ int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
   const Margins margins = GetMargins(job.settings);
   const int32_t left = band->width - margins.bottom - margins.top - clip.bottom;
   if (image && !image->fits) return 0;
-  DrawRecord record = NewBlockTransfer(left, clip.left, ch, cw, c.rop, c.brush, image);
-  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, cw, ch)) {
+  const bool copy = src && ScalesByCopy(job, *src, sw, sh, cw, ch);
+  DrawRecord record = NewBlockTransfer(left, clip.left, ch, cw, c.rop, c.brush, image, PixelsFor(copy));
+  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, cw, ch,
+                                  image->bytes, copy)) {
     return 0;
   }
   job.AppendToCurrentSheet(0, static_cast<size_t>(bandIndex), std::move(record));

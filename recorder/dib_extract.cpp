@@ -144,27 +144,45 @@ ExtractResult ExtractDibRegion(const Dib& dib, int32_t x0, int32_t y0, int32_t w
   return ExtractResult::kOk;
 }
 
-ExtractResult ExtractDibRegionWithNeighbourRows(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,
-                                                const DibOutput& o, int32_t s, bool mirror) {
+namespace {
+
+// The neighbour-row extraction, writing the row above (row h + 1) only
+// when `writeAbove`; it is checked either way.
+ExtractResult NeighbourRows(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h, const DibOutput& o,
+                            int32_t s, bool mirror, bool writeAbove) {
   if (mirror) s = -s;
   const ExtractResult region = ExtractDibRegion(dib, x0, y0, w, h, {}, s);
   if (region != ExtractResult::kOk || o.out == nullptr || w == 0) return region;
   const size_t rowBytes = static_cast<size_t>(w) * kBytesPerPixel;
-  if (o.stride < rowBytes || (static_cast<size_t>(h) + 1) * o.stride + rowBytes > o.outSize) {
-    return ExtractResult::kNoRoom;
-  }
+  const size_t lastRow = writeAbove ? static_cast<size_t>(h) + 1 : static_cast<size_t>(h);
+  if (o.stride < rowBytes || lastRow * o.stride + rowBytes > o.outSize) return ExtractResult::kNoRoom;
   const int32_t below = y0 > 0 ? y0 - 1 : 0;
   const int32_t above = int64_t{y0} + h == dib.info.biHeight ? y0 + h - 1 : y0 + h;
   const auto at = [&](int32_t row) {
     const size_t offset = static_cast<size_t>(row) * o.stride;
     return DibOutput{o.stride, o.out + offset, o.outSize - offset};
   };
+  // The row above, when not written, is checked as its extraction would
+  // check it: its only other refusal, missing bits, the row below has
+  // already met.
   for (const ExtractResult r : {ExtractDibRegion(dib, x0, below, w, 1, at(0), s),
                                 ExtractDibRegion(dib, x0, y0, w, h, at(1), s),
-                                ExtractDibRegion(dib, x0, above, w, 1, at(h + 1), s)}) {
+                                ExtractDibRegion(dib, x0, above, w, 1, writeAbove ? at(h + 1) : DibOutput{}, s)}) {
     if (r != ExtractResult::kOk) return r;
   }
   return ExtractResult::kOk;
+}
+
+}  // namespace
+
+ExtractResult ExtractDibRegionWithNeighbourRows(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                                                const DibOutput& o, int32_t s, bool mirror) {
+  return NeighbourRows(dib, x0, y0, w, h, o, s, mirror, true);
+}
+
+ExtractResult ExtractDibRegionWithRowBelow(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                                           const DibOutput& o, int32_t s, bool mirror) {
+  return NeighbourRows(dib, x0, y0, w, h, o, s, mirror, false);
 }
 
 ExtractResult ExtractDibColumnsWithNeighbour(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,

@@ -52,6 +52,12 @@ ExtractResult ExtractDibRegion(const Dib& dib, int32_t x0, int32_t y0, int32_t w
 ExtractResult ExtractDibRegionWithNeighbourRows(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,
                                                 const DibOutput& o, int32_t s, bool mirror);
 
+// As ExtractDibRegionWithNeighbourRows, with the same checks and the same
+// result, but only rows 0 .. h are written (the row above is checked, not
+// written): `o` needs room for h + 1 rows.
+ExtractResult ExtractDibRegionWithRowBelow(const Dib& dib, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                                           const DibOutput& o, int32_t s, bool mirror);
+
 // h rows of w + 1 pixels: pixel 0 = column x0 - 1, or a copy of the first
 // region pixel when x0 = 0; pixels 1 .. w = columns x0 .. x0 + w - 1. Rows
 // are checked against |biHeight|. Row order: with s > 0 and biHeight > 0,

@@ -1,6 +1,7 @@
 #include "recorder/display_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "recorder/bytes.h"
@@ -13,6 +14,18 @@ DrawRecord MakeRecord(uint16_t type, uint64_t length) {
   record.type = type;
   record.length = static_cast<uint32_t>(length);
   if (length > 0) record.payload = std::make_unique<uint8_t[]>(length);  // value-initialised: zero-filled
+  return record;
+}
+
+DrawRecord MakeRecordUnfilled(uint16_t type, uint64_t length, uint64_t zeroed) {
+  if (length > UINT32_MAX) throw std::bad_alloc();
+  DrawRecord record;
+  record.type = type;
+  record.length = static_cast<uint32_t>(length);
+  if (length > 0) {
+    record.payload = std::make_unique_for_overwrite<uint8_t[]>(length);  // default-initialised: unset
+    std::memset(record.payload.get(), 0, std::min(zeroed, length));
+  }
   return record;
 }
 

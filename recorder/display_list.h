@@ -35,6 +35,12 @@ struct DrawRecord {
 // length does not fit the 32-bit length field.
 DrawRecord MakeRecord(uint16_t type, uint64_t length);
 
+// As MakeRecord, but only the first `zeroed` bytes of the payload (at most
+// `length`) are zero-filled; the bytes after them are left unset, for a
+// recorder that writes every one of them itself (pixels and row padding).
+// Saves a pass over large images.
+DrawRecord MakeRecordUnfilled(uint16_t type, uint64_t length, uint64_t zeroed);
+
 struct Band {
   uint16_t top = 0;
   uint16_t bottom = 0;  // top + height: one past the last row

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <vector>
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/dib_extract.h"
@@ -72,6 +71,14 @@ bool LimitToPrintablePage(PrintJob& job, uint8_t* clipBlock, ShortRect& clip) {
 
 // ---------------------------------------------------------------------------
 // One page per sheet: the clip is cut per tile and per band.
+
+// Zero-fills the row padding of `rows` rows of `pixels` colour pixels, and
+// anything after them, in an image area of `bytes` whose pixels were
+// written row by row.
+void ZeroAroundColourRows(uint8_t* image, int32_t pixels, uint64_t rows, uint64_t bytes) {
+  ZeroAroundPixels(image, ColourStride(pixels), static_cast<size_t>(pixels) * kColourBytes,
+                   static_cast<size_t>(rows), static_cast<size_t>(bytes));
+}
 
 struct Piece {
   int tile = 0;  // 0-based
@@ -149,9 +156,12 @@ struct Stretch {
   bool mirror = false;
 };
 
+// A type-81 record with its header written and its pixelBytes of pixels
+// unset: the caller writes every one of them (ZeroAroundPixels for the
+// bytes between and after its rows).
 DrawRecord NewStretchRecord(const ShortRect& dst, int32_t width, int32_t height, int32_t srcWidth,
                             int32_t srcHeight, uint32_t rop, uint64_t pixelBytes) {
-  DrawRecord record = MakeRecord(record_type::kStretchedImage, str::kPixels + pixelBytes);
+  DrawRecord record = MakeRecordUnfilled(record_type::kStretchedImage, str::kPixels + pixelBytes, str::kPixels);
   uint8_t* p = record.payload.get();
   StoreI16(p + str::kLeft, dst.left);
   StoreI16(p + str::kTop, dst.top);
@@ -202,6 +212,7 @@ void RecordStretchPieceUpright(PrintJob& job, const Piece& pc, const Stretch& st
   if (ExtractDibRegionWithNeighbourRows(st.dib, s.left, s.top, sw, sh, out, s0, st.mirror) != ExtractResult::kOk) {
     return;
   }
+  if (sw > 0) ZeroAroundColourRows(pixels, sw, static_cast<uint64_t>(sh) + 2, pixelBytes);
   job.AppendToCurrentSheet(pc.tile, pc.bandIndex, std::move(record));
 }
 
@@ -220,17 +231,20 @@ void RecordStretchPieceLandscape(PrintJob& job, const Piece& pc, const Stretch& 
       ExtractDibColumnsTopDown(st.dib, s.left, s.top - st.src.y, sw, sh, {}, s0) != ExtractResult::kOk) {
     return;
   }
+  // Every byte the turn reads (sh rows of sw + 1 pixels) is extracted.
   const uint32_t workStride = ColourStride(sw + 1);
-  std::vector<uint8_t> work(static_cast<size_t>(workStride) * static_cast<size_t>(sh));
-  if (ExtractDibColumnsTopDown(st.dib, s.left, s.top - st.src.y, sw, sh, {workStride, work.data(), work.size()},
-                               s0) != ExtractResult::kOk) {
+  const size_t workSize = static_cast<size_t>(workStride) * static_cast<size_t>(sh);
+  uint8_t* work = job.work.extracted.Get(workSize);
+  if (ExtractDibColumnsTopDown(st.dib, s.left, s.top - st.src.y, sw, sh, {workStride, work, workSize}, s0) !=
+      ExtractResult::kOk) {
     return;
   }
   const uint64_t pixelBytes = uint64_t{ColourStride(sh)} * (static_cast<uint64_t>(sw) + 1);
   const ShortRect sheet{TruncI16(LandscapeLeft(job, *pc.band, p.bottom)), p.left, 0, 0};
   DrawRecord record = NewStretchRecord(sheet, p.bottom - p.top, p.right - p.left, sh, sw, st.rop, pixelBytes);
-  TurnImage(work.data(), static_cast<uint32_t>(sw + 1), static_cast<uint32_t>(sh),
-            record.payload.get() + str::kPixels, kColourBytes);
+  uint8_t* pixels = record.payload.get() + str::kPixels;
+  TurnImage(work, static_cast<uint32_t>(sw + 1), static_cast<uint32_t>(sh), pixels, kColourBytes);
+  if (sh > 0) ZeroAroundColourRows(pixels, sh, static_cast<uint64_t>(sw) + 1, pixelBytes);
   job.AppendToCurrentSheet(pc.tile, pc.bandIndex, std::move(record));
 }
 
@@ -270,12 +284,14 @@ void RecordDibPieceUpright(PrintJob& job, const Piece& pc, const Dib& dib, int16
   }
   const uint32_t stride = ColourStride(sw);
   const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 2);
-  DrawRecord record = MakeRecord(record_type::kDeviceIndependentBitmap, img::kPixels + pixelBytes);
+  DrawRecord record = MakeRecordUnfilled(record_type::kDeviceIndependentBitmap, img::kPixels + pixelBytes,
+                                         img::kPixels);
   uint8_t* payload = record.payload.get();
   const DibOutput out{stride, payload + img::kPixels, static_cast<size_t>(pixelBytes)};
   if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, out, 0, false) != ExtractResult::kOk) {
     return;
   }
+  if (sw > 0) ZeroAroundColourRows(payload + img::kPixels, sw, static_cast<uint64_t>(sh) + 2, pixelBytes);
   StoreI16(payload + img::kLeft, p.left);
   StoreI16(payload + img::kTop, p.top);
   StoreU16(payload + img::kWidth, TruncU16(sw));
@@ -289,17 +305,20 @@ void RecordDibPieceLandscape(PrintJob& job, const Piece& pc, const Dib& dib, int
   const int32_t x0 = p.left - x, y0 = p.top - y;
   const int32_t e = p.right - p.left, g = p.bottom - p.top;
   if (ExtractDibColumnsWithNeighbour(dib, x0, y0, e, g, {}, drawMode) != ExtractResult::kOk) return;
+  // Every byte the turn reads (g rows of e + 1 pixels) is extracted.
   const uint32_t workStride = ColourStride(e + 1);
-  std::vector<uint8_t> work(static_cast<size_t>(workStride) * static_cast<size_t>(g));
-  if (ExtractDibColumnsWithNeighbour(dib, x0, y0, e, g, {workStride, work.data(), work.size()}, drawMode) !=
+  const size_t workSize = static_cast<size_t>(workStride) * static_cast<size_t>(g);
+  uint8_t* work = job.work.extracted.Get(workSize);
+  if (ExtractDibColumnsWithNeighbour(dib, x0, y0, e, g, {workStride, work, workSize}, drawMode) !=
       ExtractResult::kOk) {
     return;
   }
-  DrawRecord record = MakeRecord(record_type::kDeviceIndependentBitmap,
-                                 img::kPixels + uint64_t{ColourStride(g)} * (static_cast<uint64_t>(e) + 1));
+  const uint64_t pixelBytes = uint64_t{ColourStride(g)} * (static_cast<uint64_t>(e) + 1);
+  DrawRecord record =
+      MakeRecordUnfilled(record_type::kDeviceIndependentBitmap, img::kPixels + pixelBytes, img::kPixels);
   uint8_t* payload = record.payload.get();
-  TurnImage(work.data(), static_cast<uint32_t>(e + 1), static_cast<uint32_t>(g), payload + img::kPixels,
-            kColourBytes);
+  TurnImage(work, static_cast<uint32_t>(e + 1), static_cast<uint32_t>(g), payload + img::kPixels, kColourBytes);
+  if (g > 0) ZeroAroundColourRows(payload + img::kPixels, g, static_cast<uint64_t>(e) + 1, pixelBytes);
   StoreI16(payload + img::kLeft, TruncI16(LandscapeLeft(job, *pc.band, p.bottom)));
   StoreI16(payload + img::kTop, p.left);
   StoreU16(payload + img::kWidth, TruncU16(g));
@@ -419,18 +438,22 @@ int32_t DibSeveralPages(PrintJob& job, const DibitsCall& c, const Dib& dib) {
     if (sw < 0 || sh < 0) return Step::kFail;
 
     // The source slice as rows of sw pixels, bottom first: sh rows to scale
-    // and the adjoining row after them.
-    std::vector<uint8_t> slice;
+    // and the adjoining row after them. Its pixels are all written, its row
+    // padding zeroed, so the scaler reads what a zero-filled buffer held.
+    uint8_t* slice = nullptr;
+    size_t sliceSize = 0;
     const uint32_t sliceStride = ColourStride(sw);
     if (!turned) {
       if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {}, 0, false) != ExtractResult::kOk) {
         return Step::kFail;
       }
-      slice.resize(static_cast<size_t>(sliceStride) * (static_cast<size_t>(sh) + 2));
-      if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {sliceStride, slice.data(), slice.size()},
-                                            0, false) != ExtractResult::kOk) {
+      sliceSize = static_cast<size_t>(sliceStride) * (static_cast<size_t>(sh) + 2);
+      slice = job.work.converted.Get(sliceSize);
+      if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {sliceStride, slice, sliceSize}, 0,
+                                            false) != ExtractResult::kOk) {
         return Step::kFail;
       }
+      if (sliceSize != 0) ZeroAroundColourRows(slice, sw, static_cast<uint64_t>(sh) + 2, sliceSize);
     } else {
       // Source columns become rows: sw rows of sh pixels and a neighbour
       // column, turned into sh + 1 rows of sw pixels. The turned x of the
@@ -441,22 +464,25 @@ int32_t DibSeveralPages(PrintJob& job, const DibitsCall& c, const Dib& dib) {
       if (ExtractDibColumnsWithNeighbour(dib, x0, fromTop, sh, sw, {}, c.drawMode) != ExtractResult::kOk) {
         return Step::kFail;
       }
+      // Every byte the turn reads (sw rows of sh + 1 pixels) is extracted.
       const uint32_t columnStride = ColourStride(sh + 1);
-      std::vector<uint8_t> columns(static_cast<size_t>(columnStride) * static_cast<size_t>(sw));
-      if (ExtractDibColumnsWithNeighbour(dib, x0, fromTop, sh, sw, {columnStride, columns.data(), columns.size()},
+      const size_t columnsSize = static_cast<size_t>(columnStride) * static_cast<size_t>(sw);
+      uint8_t* columns = job.work.extracted.Get(columnsSize);
+      if (ExtractDibColumnsWithNeighbour(dib, x0, fromTop, sh, sw, {columnStride, columns, columnsSize},
                                          c.drawMode) != ExtractResult::kOk) {
         return Step::kFail;
       }
-      slice.resize(static_cast<size_t>(sliceStride) * (static_cast<size_t>(sh) + 1));
-      TurnImage(columns.data(), static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), slice.data(),
-                kColourBytes);
+      sliceSize = static_cast<size_t>(sliceStride) * (static_cast<size_t>(sh) + 1);
+      slice = job.work.converted.Get(sliceSize);
+      TurnImage(columns, static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), slice, kColourBytes);
+      if (sliceSize != 0) ZeroAroundColourRows(slice, sw, static_cast<uint64_t>(sh) + 1, sliceSize);
     }
-    const uint8_t* rows = slice.data();
+    const uint8_t* rows = slice;
 
     DrawRecord record = MakeRecord(record_type::kDeviceIndependentBitmap,
                                    img::kPixels + uint64_t{ColourStride(segW)} * static_cast<uint64_t>(segH));
     uint8_t* payload = record.payload.get();
-    if (!slice.empty()) {
+    if (sliceSize != 0) {
       ScaleBand(job.scaler, rows, payload + img::kPixels, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
                 static_cast<uint32_t>(segW), static_cast<uint32_t>(segH), kColourBytes,
                 rows + static_cast<size_t>(sh) * sliceStride);
@@ -541,14 +567,15 @@ int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& d
       if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {}, s0, false) != ExtractResult::kOk) {
         return Step::kFail;
       }
-      std::vector<uint8_t> rows(static_cast<size_t>(stride) * (static_cast<size_t>(sh) + 2));
-      if (ExtractDibRegionWithNeighbourRows(dib, s.left, s.top, sw, sh, {stride, rows.data(), rows.size()}, s0,
-                                            false) != ExtractResult::kOk) {
-        return Step::kFail;
-      }
+      // Straight into the record: the row below and the region.
       const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 1);
       record = NewStretchRecord(at, width, height, sw, sh, c.rop, pixelBytes);
-      std::memcpy(record.payload.get() + str::kPixels, rows.data(), pixelBytes);
+      uint8_t* pixels = record.payload.get() + str::kPixels;
+      if (ExtractDibRegionWithRowBelow(dib, s.left, s.top, sw, sh, {stride, pixels, static_cast<size_t>(pixelBytes)},
+                                       s0, false) != ExtractResult::kOk) {
+        return Step::kFail;
+      }
+      ZeroAroundColourRows(pixels, sw, static_cast<uint64_t>(sh) + 1, pixelBytes);
     } else {
       // In the turned frame x runs along the source box's memory rows and y
       // (counted back, as the library counts rows) along its columns: the
@@ -561,16 +588,19 @@ int32_t StretchSeveralPages(PrintJob& job, const StretchDibCall& c, const Dib& d
       const int32_t rows = dib.info.biHeight;
       const int32_t fromTop = TruncI32Sat(int64_t{rows} - sw - firstRow);
       if (ExtractDibColumnsTopDown(dib, x0, fromTop, sh, sw, {}, rows) != ExtractResult::kOk) return Step::kFail;
+      // Every byte the turn reads (sw rows of sh + 1 pixels) is extracted.
       const uint32_t columnStride = ColourStride(sh + 1);
-      std::vector<uint8_t> columns(static_cast<size_t>(columnStride) * static_cast<size_t>(sw));
-      if (ExtractDibColumnsTopDown(dib, x0, fromTop, sh, sw, {columnStride, columns.data(), columns.size()},
-                                   rows) != ExtractResult::kOk) {
+      const size_t columnsSize = static_cast<size_t>(columnStride) * static_cast<size_t>(sw);
+      uint8_t* columns = job.work.extracted.Get(columnsSize);
+      if (ExtractDibColumnsTopDown(dib, x0, fromTop, sh, sw, {columnStride, columns, columnsSize}, rows) !=
+          ExtractResult::kOk) {
         return Step::kFail;
       }
       const uint64_t pixelBytes = uint64_t{stride} * (static_cast<uint64_t>(sh) + 1);
       record = NewStretchRecord(at, width, height, sw, sh, c.rop, pixelBytes);
-      TurnImage(columns.data(), static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw),
-                record.payload.get() + str::kPixels, kColourBytes);
+      uint8_t* pixels = record.payload.get() + str::kPixels;
+      TurnImage(columns, static_cast<uint32_t>(sh + 1), static_cast<uint32_t>(sw), pixels, kColourBytes);
+      ZeroAroundColourRows(pixels, sw, static_cast<uint64_t>(sh) + 1, pixelBytes);
     }
     job.AppendToCurrentSheet(0, u, std::move(record));
     return Step::kNext;

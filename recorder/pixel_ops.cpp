@@ -65,4 +65,24 @@ void ScaleBand(ScalerBinding& scaler, const uint8_t* src, uint8_t* dst, uint32_t
   }
 }
 
+bool ScaleBandCopies(ScalerBinding& scaler, uint32_t srcW, uint32_t srcH, uint32_t dstW, uint32_t dstH,
+                     uint32_t bytesPerPixel) {
+  constexpr uint32_t kLibraryMaxSize = 0xFFFF;
+  if (srcW != dstW || srcH != dstH) return false;
+  if (dstW == 0 || dstH == 0 || dstW > kLibraryMaxSize || dstH > kLibraryMaxSize) return false;
+  return scaler.BindsScalingByBand(bytesPerPixel);
+}
+
+void ZeroAroundPixels(uint8_t* image, size_t stride, size_t rowBytes, size_t rows, size_t total) {
+  size_t end = 0;
+  if (rows > 0) {
+    end = (rows - 1) * stride + rowBytes;
+    if (end > total) end = total;  // not reached by callers; keeps a short image in bounds
+    if (stride > rowBytes) {
+      for (size_t r = 0; r + 1 < rows; ++r) std::memset(image + r * stride + rowBytes, 0, stride - rowBytes);
+    }
+  }
+  if (total > end) std::memset(image + end, 0, total - end);
+}
+
 }  // namespace pelo

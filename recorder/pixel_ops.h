@@ -48,4 +48,21 @@ void TurnImage(const uint8_t* in, uint32_t columns, uint32_t rows, uint8_t* out,
 void ScaleBand(ScalerBinding& scaler, const uint8_t* src, uint8_t* dst, uint32_t srcW, uint32_t srcH, uint32_t dstW,
                uint32_t dstH, uint32_t bytesPerPixel, const uint8_t* adjoining);
 
+// True when ScaleBand with these sizes would copy the band unchanged: the
+// sizes are equal and within the library's 1 .. 65535, the pixel size is 1
+// or 3, and the library's band scaler for it is bound. The library then
+// writes each of the dstH destination rows' first dstW x bytesPerPixel
+// bytes from the same source row, and nothing else (the adjoining row is
+// not used), so a caller may put the source rows there itself instead.
+// Otherwise (the library or its function missing) a ScaleBand call leaves
+// the destination as it is.
+bool ScaleBandCopies(ScalerBinding& scaler, uint32_t srcW, uint32_t srcH, uint32_t dstW, uint32_t dstH,
+                     uint32_t bytesPerPixel);
+
+// Zero-fills what pixels written row by row leave unset in an image of
+// `total` bytes: the bytes after the first `rowBytes` of each of the first
+// `rows` rows (`stride` bytes apart), and every byte after those rows.
+// Requires rowBytes <= stride.
+void ZeroAroundPixels(uint8_t* image, size_t stride, size_t rowBytes, size_t rows, size_t total);
+
 }  // namespace pelo

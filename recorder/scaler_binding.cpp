@@ -46,6 +46,12 @@ void ScalerBinding::ScalingColorByBand(const uint8_t* src, uint8_t* dst, uint32_
   }
 }
 
+bool ScalerBinding::BindsScalingByBand(uint32_t bytesPerPixel) {
+  if (bytesPerPixel == 1) return Lookup(fnScalingGrayByBand, "ScalingGrayByBand") != nullptr;
+  if (bytesPerPixel == 3) return Lookup(fnScalingColorByBand, "ScalingColorByBand") != nullptr;
+  return false;
+}
+
 void ScalerBinding::ScalingGray(const uint8_t* src, uint8_t* dst, uint32_t srcStride, uint32_t srcWidth,
                                 uint32_t srcHeight, uint32_t dstStride, uint32_t dstWidth, uint32_t dstHeight) {
   if (!loaded()) return;

@@ -52,6 +52,12 @@ class ScalerBinding {
                           uint32_t srcHeight, uint32_t dstStride, uint32_t dstWidth, uint32_t dstHeight,
                           const uint8_t* adjoining);
 
+  // True when the band scaler for grey (bytesPerPixel 1) or colour (3)
+  // pixels is bound: the library is loaded and exports it (looked up as a
+  // call would). Only then does a call at unchanged size copy the pixels;
+  // otherwise the destination stays as it is.
+  bool BindsScalingByBand(uint32_t bytesPerPixel);
+
   // Scale a whole grey image. When both sizes are equal and the library is
   // loaded, the source (srcStride x srcHeight bytes) is then copied over the
   // destination, so an unscaled image is always exact.

@@ -10,7 +10,8 @@ namespace pelo {
 
 // A byte buffer that grows without clearing: Get(n) hands out n bytes whose
 // contents are unset (whatever an earlier use left), so its user writes
-// every byte it later reads. It never shrinks; the job frees it.
+// every byte it later reads. It grows by at least half its size, never
+// shrinks, and is freed with the job (or by Release).
 class ScratchBuffer {
  public:
   // n bytes, or null when n is 0 (as an empty vector's data()). Throws
@@ -18,10 +19,13 @@ class ScratchBuffer {
   uint8_t* Get(size_t n) {
     if (n == 0) return nullptr;
     if (n > capacity_) {
+      // Half as much again as before, at least: bands whose slices grow by
+      // a row or two do not each fault in a new buffer.
+      const size_t grown = n > capacity_ + capacity_ / 2 ? n : capacity_ + capacity_ / 2;
       bytes_.reset();
       capacity_ = 0;
-      bytes_ = std::make_unique_for_overwrite<uint8_t[]>(n);
-      capacity_ = n;
+      bytes_ = std::make_unique_for_overwrite<uint8_t[]>(grown);
+      capacity_ = grown;
     }
     return bytes_.get();
   }
