@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_recorder_platform.h"
-#include "platform/posix/defaults_posix.h"
+#include "platform/recorder_platform.h"
 #include "recorder/geometry.h"
 #include "recorder/image_recording.h"
 #include "recorder/tests/dib_test_support.h"
@@ -74,7 +74,7 @@ class DibImageTest : public ::testing::Test {
   PrintJob& Start(SettingsFields f) {
     block = MakeSettings(f);
     started = StartDoc(block.data(), "doc", fake.platform);
-    started.job->scaler = ScalerBinding(q455::posix::DefaultLibraryLoader().LoadLibraryA(Q455_QUENPIX_LIBRARY));
+    started.job->scaler = ScalerBinding(q455::DefaultRecorderPlatform().loader.LoadLibraryA(Q455_QUENPIX_LIBRARY));
     EXPECT_TRUE(started.job->scaler.loaded());
     return *started.job;
   }

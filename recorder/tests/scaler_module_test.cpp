@@ -1,9 +1,9 @@
-// The scaling binding over modules really loaded by the posix loader.
+// The scaling binding over modules really loaded by the loader of the OS.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/posix/defaults_posix.h"
+#include "platform/recorder_platform.h"
 #include "recorder/scaler_binding.h"
 
 namespace pelo {
@@ -11,7 +11,7 @@ namespace {
 
 // A module that has ScalingGray but none of the library's other functions.
 TEST(ScalerModule, MissingFunctionsOfALoadedModuleActAsMissing) {
-  ScalerBinding scaler(q455::posix::DefaultLibraryLoader().LoadLibraryA(Q455_FIXTURE_MODULE));
+  ScalerBinding scaler(q455::DefaultRecorderPlatform().loader.LoadLibraryA(Q455_FIXTURE_MODULE));
   ASSERT_TRUE(scaler.loaded());
 
   ShortRect rect{1, 2, 3, 4};

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_recorder_platform.h"
-#include "platform/posix/defaults_posix.h"
+#include "platform/recorder_platform.h"
 #include "recorder/tests/dib_test_support.h"
 #include "recorder/tests/test_support.h"
 
@@ -174,7 +174,7 @@ class StretchImageTest : public ::testing::Test {
     block = MakeSettings(f);
     started = StartDoc(block.data(), "doc", fake.platform);
     EXPECT_TRUE(started.job);
-    started.job->scaler = ScalerBinding(q455::posix::DefaultLibraryLoader().LoadLibraryA(Q455_QUENPIX_LIBRARY));
+    started.job->scaler = ScalerBinding(q455::DefaultRecorderPlatform().loader.LoadLibraryA(Q455_QUENPIX_LIBRARY));
     EXPECT_TRUE(started.job->scaler.loaded());
     return *started.job;
   }

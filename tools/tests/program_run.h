@@ -30,11 +30,26 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& args
   const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
   const std::string command =
       "\"" + program + "\" " + args + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+#if defined(_WIN32)
+  // cmd.exe drops the first and the last quote of a line that starts with
+  // one; a pair around the whole line keeps the program's own.
+  const int status = std::system(("\"" + command + "\"").c_str());
+#else
   int status = std::system(command.c_str());
-#if !defined(_WIN32)
   status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-  return {status, ReadText(out), ReadText(err)};
+  ProgramRun run{status, ReadText(out), ReadText(err)};
+#if defined(_WIN32)
+  // Tools write text: lines end in CR LF on Windows.
+  for (std::string* text : {&run.out, &run.err}) {
+    std::string lf;
+    for (size_t i = 0; i < text->size(); ++i) {
+      if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
+    }
+    *text = lf;
+  }
+#endif
+  return run;
 }
 
 }  // namespace q455::testing

@@ -1,43 +1,42 @@
 // The built library loaded the way the recorder loads it: by path at run
 // time, functions looked up by their plain names, called through pointers
 // of the ABI's types.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/recorder_platform.h"
 
 #include "outside/quenpix/tests/test_images.h"
 
 namespace {
 
-using GetScaleSrcByDstFn = int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int16_t*, uint32_t);
-using ScalingByBandFn = int32_t (*)(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+using GetScaleSrcByDstFn = int32_t(Q455_STDCALL*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int16_t*, uint32_t);
+using ScalingByBandFn = int32_t(Q455_STDCALL*)(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                                     uint32_t, uint32_t, const uint8_t*);
-using ScalingGrayFn = int32_t (*)(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+using ScalingGrayFn = int32_t(Q455_STDCALL*)(const uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                                   uint32_t, uint32_t, uint32_t, uint32_t);
 
 class quenpixSharedLibrary : public testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(QUENPIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) dlclose(handle_);
+    library_ = q455::DefaultRecorderPlatform().loader.LoadLibraryA(QUENPIX_LIBRARY_PATH);
+    ASSERT_NE(library_, nullptr) << QUENPIX_LIBRARY_PATH;
   }
   template <typename Fn>
   Fn Lookup(const char* name) {
-    return reinterpret_cast<Fn>(dlsym(handle_, name));
+    return reinterpret_cast<Fn>(library_->GetProcAddress(name));
   }
-  void* handle_ = nullptr;
+  std::unique_ptr<q455::LoadedLibrary> library_;
 };
 
 TEST_F(quenpixSharedLibrary, ExportsTheFourFunctionsAndNothingOfItsInsides) {
   for (const char* name : {"GetScaleSrcByDst", "ScalingGrayByBand", "ScalingColorByBand", "ScalingGray"})
-    EXPECT_NE(dlsym(handle_, name), nullptr) << name;
-  EXPECT_EQ(dlsym(handle_, "_ZN7quenpix14MakeAxisFilterEjjb"), nullptr);
+    EXPECT_NE(library_->GetProcAddress(name), nullptr) << name;
+  EXPECT_EQ(library_->GetProcAddress("_ZN7quenpix14MakeAxisFilterEjjb"), nullptr);
 }
 
 TEST_F(quenpixSharedLibrary, ScalesBandsAndComputesSourceRects) {
