@@ -62,15 +62,15 @@ bool SendDocument(PrintJob& job) {
   const auto header = BuildSpoolHeader(job.settings, job.sheetTotal);
   out.Write(header.data(), header.size());
   out.Flush();
+  if (out.failed()) return false;
   for (uint32_t i = 0; i < job.sheetTotal; ++i) {
-    job.printerHandle->StartPagePrinter();
-    job.printerHandle->EndPagePrinter();
+    if (!job.printerHandle->StartPagePrinter() || !job.printerHandle->EndPagePrinter()) return false;
   }
   for (const TileSheets& tile : job.sheetsOfTile) {
     if (!job.spill->CopyTo(tile.finalSheets, out, *job.printerHandle)) return false;
   }
   out.Flush();
-  return true;
+  return !out.failed();
 }
 
 }  // namespace
@@ -131,7 +131,13 @@ StartedJob StartDoc(const uint8_t* settingsBlock, const char* documentName, q455
   job->printerHandle = platform.spooler.OpenPrinterA(job->settings.printerName());
   if (job->printerHandle) {
     job->spoolJobId = job->printerHandle->StartDocPrinterA(job->documentName, "RAW");
-    job->spill = std::make_unique<SheetSpill>(platform.folders, platform.files);
+    if (job->spoolJobId == 0) {
+      // A printer that takes no document is no better than a missing one.
+      job->printerHandle->ClosePrinter();
+      job->printerHandle.reset();
+    } else {
+      job->spill = std::make_unique<SheetSpill>(platform.folders, platform.files);
+    }
   }
   started.printerOpened = job->printerHandle != nullptr;
   started.job = std::move(job);
@@ -165,11 +171,10 @@ bool EndDoc(std::unique_ptr<PrintJob> job, const uint8_t* driverBlock) {
     complete = false;
   }
   if (job->printerHandle) {
-    if (complete) {
-      job->printerHandle->EndDocPrinter();
-    } else {
-      job->printerHandle->AbortPrinter();
-    }
+    // A spooler that loses bytes or refuses the end has no whole document:
+    // it is aborted, so nothing prints in part, and the caller learns it.
+    if (complete && !job->printerHandle->EndDocPrinter()) complete = false;
+    if (!complete) job->printerHandle->AbortPrinter();
     job->printerHandle->ClosePrinter();
   }
   job.reset();

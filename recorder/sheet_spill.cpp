@@ -81,6 +81,7 @@ bool SheetSpill::CopyTo(const std::vector<SpilledSheet>& sheets, SpoolWriter& ou
       const auto n = static_cast<size_t>(std::min<uint64_t>(length, room));
       if (!file_->ReadAt(offset, buffer.get(), n)) return false;
       out.Write(buffer.get(), n);
+      if (out.failed()) return false;
       offset += n;
       length -= n;
     }

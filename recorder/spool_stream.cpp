@@ -66,7 +66,7 @@ void SpoolWriter::Send(const uint8_t* data, size_t size) {
 bool SpoolWriter::PrinterSink::Put(const uint8_t* data, size_t size) {
   while (size > 0) {
     const auto chunk = static_cast<uint32_t>(std::min<size_t>(size, std::numeric_limits<uint32_t>::max()));
-    connection_->WritePrinter(data, chunk);
+    if (!connection_->WritePrinter(data, chunk)) return false;
     data += chunk;
     size -= chunk;
   }

@@ -15,25 +15,30 @@ class FakeConnection final : public PrinterConnection {
 
   uint32_t StartDocPrinterA(const std::string& documentName, const std::string& dataType) override {
     spooler_.Note("StartDocPrinterA(" + documentName + "," + dataType + ")");
-    return spooler_.nextJobId;
+    return spooler_.startDocFails ? 0 : spooler_.nextJobId;
   }
   bool StartPagePrinter() override {
     spooler_.Note("StartPagePrinter");
-    return true;
+    return !spooler_.pageCallsFail;
   }
   bool EndPagePrinter() override {
     spooler_.Note("EndPagePrinter");
-    return true;
+    return !spooler_.pageCallsFail;
   }
   bool WritePrinter(const uint8_t* data, uint32_t size) override {
     if (spooler_.writeThrowsBadAlloc) throw std::bad_alloc();
+    ++spooler_.writeCalls;
+    if (spooler_.failWritesFrom != 0 && spooler_.writeCalls >= spooler_.failWritesFrom) {
+      spooler_.Note("WritePrinter failed");
+      return false;
+    }
     spooler_.written.insert(spooler_.written.end(), data, data + size);
     spooler_.NoteWrite(size);
     return true;
   }
   bool EndDocPrinter() override {
     spooler_.Note("EndDocPrinter");
-    return true;
+    return !spooler_.endDocFails;
   }
   bool AbortPrinter() override {
     spooler_.Note("AbortPrinter");

@@ -21,6 +21,14 @@ class FakePrinterSpooler final : public PrinterSpooler {
   uint32_t nextJobId = 7;
   // Simulates memory running out inside the spooler call.
   bool writeThrowsBadAlloc = false;
+  // Faults of a spooler that loses its printer: StartDocPrinterA gives no
+  // job, the Nth WritePrinter call (counted from 1) and every later one
+  // fails, a page call fails, or the end of the document is refused.
+  bool startDocFails = false;
+  uint64_t failWritesFrom = 0;  // 0: no write fails
+  bool pageCallsFail = false;
+  bool endDocFails = false;
+  uint64_t writeCalls = 0;
   std::vector<std::string> log;
   std::vector<uint8_t> written;
   int openConnections = 0;

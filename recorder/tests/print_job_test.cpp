@@ -518,5 +518,56 @@ TEST_F(SpillFaultTest, SpillFileThatCannotBeReadBackAbortsTheDocument) {
   EXPECT_EQ(fake.files.liveSpillFiles, 0);
 }
 
+// A spooler that loses the printer part way (a queue removed, a scheduler
+// gone) must not see its document ended, and the caller must learn it.
+TEST_F(SpillFaultTest, SpoolerFailuresAbortTheDocumentAndEndDocSaysSo) {
+  const auto clean = RunDocument();
+  ASSERT_TRUE(clean.second);
+  const uint64_t writes = fake.spooler.writeCalls;
+  ASSERT_GE(writes, 2u) << "the header and the sheets are separate writes";
+  struct Case {
+    std::string what;
+    void (*arrange)(q455::fakes::FakePrinterSpooler&, uint64_t);
+    uint64_t n;
+  };
+  std::vector<Case> cases = {
+      {"page calls fail", [](q455::fakes::FakePrinterSpooler& s, uint64_t) { s.pageCallsFail = true; }, 0},
+      {"end refused", [](q455::fakes::FakePrinterSpooler& s, uint64_t) { s.endDocFails = true; }, 0},
+  };
+  for (uint64_t n = 1; n <= writes; ++n) {
+    cases.push_back({"write " + std::to_string(n) + " fails",
+                     [](q455::fakes::FakePrinterSpooler& s, uint64_t from) { s.failWritesFrom = from; }, n});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.arrange(fake.spooler, c.n);
+    const auto [pages, ended] = RunDocument();
+    EXPECT_EQ(pages, std::vector<bool>(5, true));
+    EXPECT_FALSE(ended);
+    ASSERT_GE(fake.spooler.log.size(), 2u);
+    EXPECT_EQ(fake.spooler.log[fake.spooler.log.size() - 2], "AbortPrinter");
+    EXPECT_EQ(fake.spooler.log.back(), "ClosePrinter");
+    EXPECT_EQ(fake.spooler.openConnections, 0);
+    EXPECT_EQ(fake.files.liveSpillFiles, 0);
+    // Nothing is written after the first failed write.
+    if (c.n != 0) EXPECT_EQ(fake.spooler.writeCalls, c.n);
+  }
+}
+
+TEST_F(PrintJobTest, PrinterThatTakesNoDocumentActsAsMissing) {
+  fake.spooler.startDocFails = true;
+  auto started = Start({});
+  ASSERT_TRUE(started.job);
+  EXPECT_FALSE(started.printerOpened);
+  Mark(*started.job, 0, 1);
+  EXPECT_TRUE(OnePageDump(*started.job));
+  EXPECT_TRUE(EndDoc(std::move(started.job), nullptr));
+  EXPECT_EQ(fake.spooler.log,
+            (std::vector<std::string>{"OpenPrinterA(Q455)", "StartDocPrinterA(doc,RAW)", "ClosePrinter"}));
+  EXPECT_EQ(fake.spooler.openConnections, 0);
+  EXPECT_EQ(fake.files.spillFolders.size(), 0u) << "no spill file for a document that goes nowhere";
+}
+
 }  // namespace
 }  // namespace pelo
