@@ -18,5 +18,7 @@ endfunction()
 
 # q455_wine_tests(<test>...): the tests run in the prefix.
 function(q455_wine_tests)
-  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+  endforeach()
 endfunction()

@@ -16,6 +16,7 @@
 #include "platform/posix/defaults_posix.h"
 #include "platform/posix/file_transfer_posix.h"
 #include "platform/posix/host_root_posix.h"
+#include "platform/posix/spooler_choice_posix.h"
 #include "platform/printer_spooler.h"
 
 namespace q455::posix {
@@ -242,7 +243,7 @@ class HostSpooler final : public PrinterSpooler {
 
 }  // namespace
 
-PrinterSpooler& DefaultPrinterSpooler() {
+PrinterSpooler& FolderPrinterSpooler() {
   static HostSpooler spooler;
   return spooler;
 }

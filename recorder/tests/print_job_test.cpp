@@ -551,7 +551,9 @@ TEST_F(SpillFaultTest, SpoolerFailuresAbortTheDocumentAndEndDocSaysSo) {
     EXPECT_EQ(fake.spooler.openConnections, 0);
     EXPECT_EQ(fake.files.liveSpillFiles, 0);
     // Nothing is written after the first failed write.
-    if (c.n != 0) EXPECT_EQ(fake.spooler.writeCalls, c.n);
+    if (c.n != 0) {
+      EXPECT_EQ(fake.spooler.writeCalls, c.n);
+    }
   }
 }
 

@@ -1,0 +1,45 @@
+# A private CUPS scheduler for the tests that print through CUPS (the host's
+# CUPS spooler, and Wine's spooler in the Windows builds run under Wine).
+#
+# One scheduler per test run, in ${CMAKE_BINARY_DIR}/cups, started by the
+# setup test cups.scheduler.start and stopped by the cleanup test
+# cups.scheduler.stop (scripts/cups-scheduler.sh). A test that needs it
+# requires the fixture cups_scheduler and finds it through CUPS_SERVER.
+# Each test adds queues of its own (scripts/cups-scheduler.sh queue), since
+# a queue's device file holds only the last job printed to it.
+include_guard(GLOBAL)
+
+set(Q455_CUPS_SCHEDULER_SCRIPT "${PROJECT_SOURCE_DIR}/scripts/cups-scheduler.sh")
+set(Q455_CUPS_SCHEDULER_DIR "${CMAKE_BINARY_DIR}/cups")
+set(Q455_CUPS_SERVER "${Q455_CUPS_SCHEDULER_DIR}/cups.sock")
+# The test properties that tie a test to the scheduler, for
+# gtest_discover_tests(... PROPERTIES ${Q455_CUPS_SCHEDULER_TEST_PROPERTIES}),
+# whose test names exist only at test time.
+set(Q455_CUPS_SCHEDULER_TEST_PROPERTIES
+    FIXTURES_REQUIRED cups_scheduler
+    ENVIRONMENT "CUPS_SERVER=${Q455_CUPS_SERVER}")
+
+# q455_add_cups_scheduler_fixture(): registers the setup and cleanup tests,
+# once per build however often it is called.
+function(q455_add_cups_scheduler_fixture)
+  get_property(done GLOBAL PROPERTY Q455_CUPS_SCHEDULER_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY Q455_CUPS_SCHEDULER_FIXTURE ON)
+  add_test(NAME cups.scheduler.start COMMAND "${Q455_CUPS_SCHEDULER_SCRIPT}" start "${Q455_CUPS_SCHEDULER_DIR}")
+  set_tests_properties(cups.scheduler.start PROPERTIES FIXTURES_SETUP cups_scheduler TIMEOUT 60)
+  add_test(NAME cups.scheduler.stop COMMAND "${Q455_CUPS_SCHEDULER_SCRIPT}" stop "${Q455_CUPS_SCHEDULER_DIR}")
+  set_tests_properties(cups.scheduler.stop PROPERTIES FIXTURES_CLEANUP cups_scheduler TIMEOUT 60)
+endfunction()
+
+# q455_needs_cups_scheduler(<test>...): the tests (added with add_test)
+# run while the scheduler does, with CUPS_SERVER naming it. The properties
+# are appended, so other fixtures and variables of the tests stay.
+function(q455_needs_cups_scheduler)
+  q455_add_cups_scheduler_fixture()
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED cups_scheduler)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "CUPS_SERVER=${Q455_CUPS_SERVER}")
+  endforeach()
+endfunction()
