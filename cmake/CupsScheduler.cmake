@@ -1,16 +1,23 @@
 # A private CUPS scheduler for the tests that print through CUPS (the host's
 # CUPS spooler, and Wine's spooler in the Windows builds run under Wine).
 #
-# One scheduler per test run, in ${CMAKE_BINARY_DIR}/cups, started by the
-# setup test cups.scheduler.start and stopped by the cleanup test
-# cups.scheduler.stop (scripts/cups-scheduler.sh). A test that needs it
+# One scheduler per test run, in /tmp/q455-cups-<hash of the build folder>,
+# started by the setup test cups.scheduler.start and stopped by the cleanup
+# test cups.scheduler.stop (scripts/cups-scheduler.sh). A test that needs it
 # requires the fixture cups_scheduler and finds it through CUPS_SERVER.
 # Each test adds queues of its own (scripts/cups-scheduler.sh queue), since
 # a queue's device file holds only the last job printed to it.
 include_guard(GLOBAL)
 
 set(Q455_CUPS_SCHEDULER_SCRIPT "${PROJECT_SOURCE_DIR}/scripts/cups-scheduler.sh")
-set(Q455_CUPS_SCHEDULER_DIR "${CMAKE_BINARY_DIR}/cups")
+# The scheduler's folder is below /tmp, one per build folder, not in the
+# build folder itself: run as root, cupsd runs the queues' filters as the
+# user lp, which must reach the folder through every parent (a clone in a
+# private home folder would stop it), and a socket path has at most 107
+# bytes.
+string(MD5 buildHash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${buildHash}" 0 12 buildHash)
+set(Q455_CUPS_SCHEDULER_DIR "/tmp/q455-cups-${buildHash}")
 set(Q455_CUPS_SERVER "${Q455_CUPS_SCHEDULER_DIR}/cups.sock")
 # The test properties that tie a test to the scheduler, for
 # gtest_discover_tests(... PROPERTIES ${Q455_CUPS_SCHEDULER_TEST_PROPERTIES}),

@@ -191,20 +191,21 @@ queue() {
   answers || die "no scheduler answers on $sock (run '$me start $dir' first)"
   mkdir -p "$dir/devices" "$dir/ppd"
   # The filter copies the document: its sixth argument names the file, or
-  # the document comes on standard input.
+  # the document comes on standard input. Tests add queues at the same time:
+  # the shared files are written under names of this process and moved.
   local filter="$dir/ppd/copy-filter"
   if [ ! -x "$filter" ]; then
-    cat >"$filter.new" <<'EOF'
+    cat >"$filter.new.$$" <<'EOF'
 #!/bin/sh
 # Copies the raw document to the device, byte for byte.
 if [ -n "$6" ]; then exec cat -- "$6"; else exec cat; fi
 EOF
-    chmod 0755 "$filter.new"
-    mv -f "$filter.new" "$filter"
+    chmod 0755 "$filter.new.$$"
+    mv -f "$filter.new.$$" "$filter"
   fi
   local ppd="$dir/ppd/raw-copy.ppd"
   if [ ! -f "$ppd" ]; then
-    cat >"$ppd.new" <<EOF
+    cat >"$ppd.new.$$" <<EOF
 *PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
@@ -242,7 +243,7 @@ EOF
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
 EOF
-    mv -f "$ppd.new" "$ppd"
+    mv -f "$ppd.new.$$" "$ppd"
   fi
   # lpadmin warns that printer drivers are deprecated; they still work.
   lp_tool lpadmin -p "$name" -E -v "file://$dir/devices/$name.prn" -P "$ppd" \

@@ -66,10 +66,15 @@ for entry in "${cases[@]}"; do
   fi
   job=$(last_job "$queue")
   if [ -z "$job" ] || [ "$job" = "$before" ]; then
-    fail "$name: no job reached the scheduler"; continue
+    fail "$name: no job reached the scheduler"
+    cat "$work/$name.wine.log" >&2
+    continue
   fi
   if ! "$cups" wait "$cups_dir" "$queue" "$job" 60; then
-    fail "$name: job $job did not complete"; continue
+    fail "$name: job $job did not complete"
+    timeout 30 lpstat -W all -o "$queue" >&2 || true
+    tail -n 20 "$cups_dir/log/error_log" >&2 2>/dev/null || true
+    continue
   fi
   expected="$work/root/printers/$queue/job-1.prn"
   arrived="$cups_dir/devices/$queue.prn"
@@ -80,17 +85,20 @@ for entry in "${cases[@]}"; do
   fi
 done
 
-# A printer the spooler does not know: the document fails at its start and
+# Printers the spooler does not know, also names of known queues with path
+# characters or quotes around them: the document fails at its start and
 # nothing reaches any queue.
-echo "--- unknown printer"
-jobs_before=$(timeout 30 lpstat -W all -o 2>/dev/null | wc -l)
-set +e
-"$wine_run" "$prefix" "$win_sample" --printer "No such Q455 queue" --pages 1 >"$work/unknown.log" 2>&1
-status=$?
-set -e
-[ "$status" -eq 1 ] || fail "unknown printer: exit status $status, expected 1"
-jobs_after=$(timeout 30 lpstat -W all -o 2>/dev/null | wc -l)
-[ "$jobs_after" -eq "$jobs_before" ] || fail "unknown printer: a job reached the scheduler"
+for printer in "No such Q455 queue" "wine-one-up/../wine-one-up" "..\\wine-one-up" "\"wine-one-up\"" "wine-one-up'"; do
+  echo "--- unknown printer: $printer"
+  jobs_before=$(timeout 30 lpstat -W all -o 2>/dev/null | wc -l)
+  set +e
+  "$wine_run" "$prefix" "$win_sample" --printer "$printer" --pages 1 >"$work/unknown.log" 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || { fail "printer '$printer': exit status $status, expected 1"; cat "$work/unknown.log" >&2; }
+  jobs_after=$(timeout 30 lpstat -W all -o 2>/dev/null | wc -l)
+  [ "$jobs_after" -eq "$jobs_before" ] || fail "printer '$printer': a job reached the scheduler"
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all documents arrived byte for byte"
