@@ -39,6 +39,11 @@ Q455_EXPORT int32_t Q455_STDCALL DIBitsToDevice32(PELO32_ARGS);
 // pixels; a3: the DIB's bits; a4: BITMAPINFOHEADER with its colour table;
 // a5: raster operation; a6: DRAWMODE; a7: clip rectangle.
 Q455_EXPORT int32_t Q455_STDCALL StretchDIB32(PELO32_ARGS);
+// a1: figure kind (18 polyline, 4 scanline, 5 scan list; others record
+// nothing); a2: number of points, or of scans; a3: the points or scans; a4:
+// PhysPen or 0; a5: brush object or 0; a6: DRAWMODE; a7: clip rectangle or
+// 0; a12: band window.
+Q455_EXPORT int32_t Q455_STDCALL Output32(PELO32_ARGS);
 // These four never touch the job and return 1 with or without one;
 // DeviceSelectBitmap32 creates the empty file "GDI.dat" in the temporary
 // folder.

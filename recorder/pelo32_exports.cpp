@@ -7,6 +7,7 @@
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer.h"
+#include "recorder/figure_recording.h"
 #include "recorder/image_recording.h"
 #include "recorder/pelo32.h"
 #include "recorder/print_job.h"
@@ -109,6 +110,20 @@ int32_t Q455_STDCALL DIBitsToDevice32(PELO32_ARGS) {
   return WithJob([&](pelo::PrintJob& job) {
     const pelo::DibitsCall call{I16(a1), I16(a2), Block(a5), Block(a6), Ptr<uint8_t>(a7), Ptr<uint8_t>(a8)};
     return pelo::RecordDIBitsToDevice(job, call);
+  });
+}
+
+int32_t Q455_STDCALL Output32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    const pelo::FigureCall call{static_cast<uint16_t>(a1 & 0xFFFF),
+                                static_cast<uint16_t>(a2 & 0xFFFF),
+                                Ptr<uint8_t>(a3),
+                                Ptr<uint8_t>(a4),
+                                pelo::PhysBrushOf(a5),
+                                Ptr<uint8_t>(a6),
+                                Ptr<uint8_t>(a7),
+                                Ptr<uint8_t>(a12)};
+    return pelo::RecordOutput(job, call);
   });
 }
 

@@ -1,6 +1,6 @@
 // Drives a whole job with arbitrary settings and an arbitrary sequence of
-// page ends, page turns, appended records, block transfers and images (with
-// the real scaling library), then checks that whatever the recorder sends
+// page ends, page turns, appended records, block transfers, images (with
+// the real scaling library) and lines and areas, then checks that whatever the recorder sends
 // is a well-formed stream whose records all decode. Sizes stay small enough
 // for the fuzzer's memory limit; positions and sources are free.
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer.h"
 #include "recorder/block_transfer_record.h"
+#include "recorder/figure_recording.h"
 #include "recorder/image_recording.h"
 #include "recorder/print_job.h"
 #include "spool/spool_reader.h"
@@ -86,6 +87,54 @@ void DrawImage(pelo::PrintJob& job, Input& in, bool stretch) {
   const pelo::StretchDibCall c{dst.data(), src.data(), dib.bits.data(), dib.header.data(), 0x00CC0020,
                                drawMode.data(), clip.data()};
   pelo::RecordStretchDIB(job, c);
+}
+
+// Output32: a polyline, a scanline, a scan list or another kind, with data
+// of exactly the size its counts announce, so the sanitizers see any read
+// past it. Scan words may not add up (odd counts, trailing counts that
+// differ), but a leading count never announces more words than there are.
+void DrawFigure(pelo::PrintJob& job, Input& in) {
+  const uint16_t styles[] = {18, 4, 5, 18, 4, 5, 6, 0};
+  const uint16_t style = styles[in.Byte() % 8];
+  const uint16_t count = in.Byte() % 40;
+  std::vector<uint8_t> data;
+  if (style == 5) {
+    for (uint16_t scan = 0; scan < count; ++scan) {
+      const uint8_t shape = in.Byte();
+      uint16_t xCount = static_cast<uint16_t>((shape % 6) * 2);
+      if (shape % 16 == 15) ++xCount;  // odd
+      std::vector<uint16_t> words = {xCount, static_cast<uint16_t>(in.Around(9000)),
+                                     static_cast<uint16_t>(in.Around(9000))};
+      for (uint16_t i = 0; i < xCount; ++i) words.push_back(static_cast<uint16_t>(in.Around(9000)));
+      words.push_back(shape % 32 == 31 ? static_cast<uint16_t>(xCount + 2) : xCount);
+      for (uint16_t w : words) {
+        data.push_back(static_cast<uint8_t>(w));
+        data.push_back(static_cast<uint8_t>(w >> 8));
+      }
+    }
+  } else {
+    data.resize(4 * size_t{count});
+    for (size_t i = 0; i < count; ++i) {
+      pelo::StoreI16(data.data() + 4 * i, in.Around(9000));
+      pelo::StoreI16(data.data() + 4 * i + 2, in.Around(9000));
+    }
+  }
+  std::vector<uint8_t> pen(12, 0x21), brush(280, 0), drawMode(32, 0x33), clip(8), window(8);
+  brush[12] = in.Byte() % 8;  // style
+  pelo::StoreU16(brush.data() + 18, in.Byte() % 6);  // hatch
+  pelo::StoreI16(drawMode.data(), static_cast<int16_t>(in.Byte() % 17));
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(clip.data() + 2 * i, in.Around(9000));
+  for (int i = 0; i < 4; ++i) pelo::StoreU16(window.data() + 2 * i, in.U16() % 9000);
+  const uint8_t pick = in.Byte();
+  pelo::FigureCall call{style,
+                        count,
+                        data.empty() ? nullptr : data.data(),
+                        (pick & 1) ? pen.data() : nullptr,
+                        (pick & 2) ? brush.data() + 10 : nullptr,
+                        drawMode.data(),
+                        (pick & 4) ? clip.data() : nullptr,
+                        window.data()};
+  pelo::RecordOutput(job, call);
 }
 
 }  // namespace
@@ -167,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default:
         if (op >= 128) {
           DrawImage(job, in, op & 1);
+        } else if (op & 0x40) {
+          DrawFigure(job, in);
         } else {
           // A block transfer without source or brush, appended anywhere.
           const int tile = in.Byte() % 10;

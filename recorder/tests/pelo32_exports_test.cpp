@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "recorder/bytes.h"
 #include "recorder/tests/test_support.h"
 
 namespace {
@@ -117,7 +119,7 @@ TEST_F(Pelo32Exports, OnlyAPrinterFolderBelowPrintersOpens) {
 
 TEST_F(Pelo32Exports, WithoutAJobEveryCallThatRecordsFails) {
   for (Export fn : {OnePageDump32, SetToLandscape, SetToPortrait, BitBlt32, DevStretchBlt32, DIBitsToDevice32,
-                    StretchDIB32}) {
+                    StretchDIB32, Output32}) {
     EXPECT_EQ(Call(fn), 0);
   }
   EXPECT_EQ(CallEndDoc(), 0);
@@ -139,6 +141,35 @@ TEST_F(Pelo32Exports, RefusedSettingsLeaveNoJob) {
 TEST_F(Pelo32Exports, CallsWithNothingToRecordSucceed) {
   ASSERT_EQ(StartDoc({}), 1);
   for (Export fn : {Pixel32, DIBBlt32, BitmapBits32, SetToLandscape, SetToPortrait}) EXPECT_EQ(Call(fn), 1);
+}
+
+// The figure kind and count travel in the low halves of their arguments;
+// the brush object's block starts 10 bytes in.
+TEST_F(Pelo32Exports, Output32TakesTheLowHalvesAndRecordsTheFigure) {
+  ASSERT_EQ(StartDoc({}), 1);
+  std::vector<uint8_t> points(8), pen(12, 0x5A), brush(280, 0), drawMode(32, 0), window(8, 0);
+  pelo::StoreI16(points.data(), 100);
+  pelo::StoreI16(points.data() + 2, 850);
+  pelo::StoreI16(points.data() + 4, 10);
+  pelo::StoreI16(points.data() + 6, 20);
+  pelo::StoreU16(window.data(), 800);       // top
+  pelo::StoreU16(window.data() + 2, 1600);  // bottom
+  pelo::StoreU32(brush.data() + 10 + 4, 0x00C0FFEE);
+  const auto at = [](const auto& v) { return reinterpret_cast<uintptr_t>(v.data()); };
+  EXPECT_EQ(Output32(0xABCD0004, 0x12340002, at(points), at(pen), at(brush), at(drawMode), 0, 0, 0, 0, 0, at(window)),
+            1);
+  EXPECT_EQ(Output32(0xABCD0006, 2, at(points), at(pen), 0, at(drawMode), 0, 0, 0, 0, 0, at(window)), 1);
+  EXPECT_EQ(Output32(18, 2, at(points), at(pen), 0, at(drawMode), 0, 0, 0, 0, 0, 0), 0) << "no band window";
+  EXPECT_EQ(Call(OnePageDump32), 1);
+  ASSERT_EQ(CallEndDoc(), 1);
+  const auto file = ReadFile(printer / "job-1.prn");
+  Bytes payload;
+  payload.u16(4).u16(2).raw(std::vector<uint8_t>(brush.begin() + 10, brush.end()));
+  payload.u32(100).u32(850).u32(10).u32(20);
+  Bytes record;
+  record.record(5, payload.v);
+  EXPECT_NE(std::search(file.begin(), file.end(), record.v.begin(), record.v.end()), file.end())
+      << "a type-5 scanline record with the brush";
 }
 
 TEST_F(Pelo32Exports, DeviceSelectBitmapCreatesGdiDatWithoutTruncatingIt) {

@@ -2,6 +2,8 @@
 // driver's other half does (settings block, drawing calls, page ends, end of
 // document), into the printer folder of the host root.
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +223,111 @@ void DrawPage(const Artwork& art, const Artwork::Dib& photo, int page, int dpiFa
                0, 0, 0, 0);
 }
 
+// The pen as the driver's other half fills it: style (0 solid), width in
+// dots, colour 0x00BBGGRR.
+std::vector<uint8_t> Pen(uint32_t width, uint32_t colour) {
+  std::vector<uint8_t> pen(12, 0);
+  pelo::StoreU32(pen.data() + 4, width);
+  pelo::StoreU32(pen.data() + 8, colour);
+  return pen;
+}
+
+// A brush object (its block 10 bytes in): style 0 solid, 2 hatched.
+std::vector<uint8_t> Brush(int16_t style, uint32_t colour, uint16_t hatch = 0) {
+  std::vector<uint8_t> brush(280, 0);
+  pelo::StoreI16(brush.data() + 10 + 2, style);
+  pelo::StoreU32(brush.data() + 10 + 4, colour);
+  pelo::StoreU16(brush.data() + 10 + 8, hatch);
+  return brush;
+}
+
+void PutWords(std::vector<uint8_t>& out, std::initializer_list<int> words) {
+  for (int w : words) {
+    out.push_back(static_cast<uint8_t>(w));
+    out.push_back(static_cast<uint8_t>(w >> 8));
+  }
+}
+
+// Lines and areas: a zigzag and a star outline (polylines), a disc and a
+// triangle filled as scan lists, and rows of dashes (scanlines). A driver
+// that renders a landscape page hands its lines over band by band, so each
+// polyline goes once per band window there; elsewhere one window covers
+// the page.
+void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16_t pageHeight, bool landscapeBands) {
+  const int bandHeight = 800 / m;
+  const uint16_t polyline = 18, scanline = 4, scanList = 5;
+  const auto output = [&](uint16_t style, size_t count, const std::vector<uint8_t>& data, const std::vector<uint8_t>& pen,
+                          const std::vector<uint8_t>* brush, const std::vector<uint8_t>& window) {
+    Output32(style, count, Addr(data), Addr(pen), brush != nullptr ? Addr(*brush) : 0, Addr(art.drawMode), 0, 0, 0, 0,
+             0, Addr(window));
+  };
+  std::vector<std::vector<uint8_t>> windows;
+  if (landscapeBands) {
+    for (int left = 0; left < pageWidth; left += bandHeight) {
+      std::vector<uint8_t> w;
+      PutWords(w, {0, pageHeight, left, std::min<int>(left + bandHeight, pageWidth)});
+      windows.push_back(w);
+    }
+  } else {
+    std::vector<uint8_t> w;
+    PutWords(w, {0, pageHeight, 0, pageWidth});
+    windows.push_back(w);
+  }
+  const std::vector<uint8_t>& whole = windows.front();
+
+  const int margin = 150 * m, top = margin + 90 * m;
+  std::vector<uint8_t> zigzag;
+  const int teeth = 12, step = (pageWidth - 2 * margin) / teeth;
+  for (int i = 0; i <= teeth; ++i) PutWords(zigzag, {margin + i * step, top + ((i + page) % 2) * 20 * m});
+  const auto thin = Pen(static_cast<uint32_t>(2 * m), 0x00202080);
+  for (const auto& w : windows) output(polyline, teeth + 1, zigzag, thin, nullptr, w);
+
+  // A five-pointed star drawn as one closed outline, across a band edge.
+  const double pi = 3.14159265358979;
+  const int cx = pageWidth - margin - 300 * m, cy = 780 * m, r = 220 * m;
+  std::vector<uint8_t> star;
+  for (int i = 0; i <= 5; ++i) {
+    const double a = -pi / 2 + i * 4 * pi / 5;
+    PutWords(star, {cx + static_cast<int>(r * std::cos(a)), cy + static_cast<int>(r * std::sin(a))});
+  }
+  const auto thick = Pen(static_cast<uint32_t>(6 * m), 0x000000C0);
+  for (const auto& w : windows) output(polyline, 6, star, thick, nullptr, w);
+
+  // A disc, one scan per row, with a hatched brush.
+  std::vector<uint8_t> disc;
+  const int dx = margin + 260 * m, dy = 1950 * m, dr = 160 * m;
+  int rows = 0;
+  for (int y = -dr; y < dr; ++y, ++rows) {
+    const int half = static_cast<int>(std::sqrt(double(dr) * dr - double(y) * y));
+    PutWords(disc, {2, dy + y, dy + y + 1, dx - half, dx + half, 2});
+  }
+  const auto hatched = Brush(2, 0x00008000, static_cast<uint16_t>(page % 6));
+  output(scanList, static_cast<size_t>(rows), disc, thin, &hatched, whole);
+
+  // A triangle in scans of 4 rows each, solid blue; and its outline.
+  std::vector<uint8_t> triangle;
+  const int tx = margin + 700 * m, ty = 1800 * m, th = 320 * m;
+  int scans = 0;
+  for (int y = 0; y < th; y += 4, ++scans) PutWords(triangle, {2, ty + y, ty + y + 4, tx - y / 2, tx + y / 2 + 1, 2});
+  const auto solid = Brush(0, 0x00C06000);
+  output(scanList, static_cast<size_t>(scans), triangle, thin, &solid, whole);
+  std::vector<uint8_t> outline;
+  PutWords(outline, {tx, ty, tx + th / 2, ty + th, tx - th / 2, ty + th, tx, ty});
+  for (const auto& w : windows) output(polyline, 4, outline, thin, nullptr, w);
+
+  // Rows of dashes, as scanlines: with the pen, then with the solid brush.
+  for (int row = 0; row < 6; ++row) {
+    std::vector<uint8_t> dashes;
+    const int y = 2250 * m + row * 12 * m;
+    PutWords(dashes, {0, y});
+    int spans = 0;
+    for (int x = margin + 1100 * m; x + 30 * m < pageWidth - margin; x += (40 + 10 * row) * m, ++spans) {
+      PutWords(dashes, {x, x + 30 * m});
+    }
+    output(scanline, static_cast<size_t>(spans + 1), dashes, thick, row % 2 ? &solid : nullptr, whole);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,6 +413,7 @@ int main(int argc, char** argv) {
   const Artwork::Dib photo = Artwork::Photo(o.dibDepth);
   for (int page = 1; page <= o.pages; ++page) {
     DrawPage(art, photo, page, f, s.pageWidth(), s.pageHeight());
+    DrawFigures(art, page, f, s.pageWidth(), s.pageHeight(), o.landscape && o.pagesPerSheet == 1);
     Call(OnePageDump32);
   }
   uint8_t driverBlock[68] = {};

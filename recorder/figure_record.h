@@ -1,0 +1,56 @@
+// The payload of line and area records (types 4 and 5): the figure's style
+// and item count, an attribute block in one of three forms, then the body
+// of points or scans.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "recorder/display_list.h"
+#include "recorder/figure_clipping.h"
+
+namespace pelo {
+
+namespace figure_style {
+inline constexpr uint16_t kPolyline = 18;
+inline constexpr uint16_t kScanline = 4;
+inline constexpr uint16_t kTurnedScanline = 152;
+inline constexpr uint16_t kScanList = 5;
+inline constexpr uint16_t kTurnedScanList = 153;
+}  // namespace figure_style
+
+// pen: type 4, the 12 pen bytes (zero for no pen), body at 16.
+// brush: type 5, the 270 brush bytes, body at 274.
+// brushWithRop: type 5, the drawing mode's rop2 sign-extended to 32 bits,
+// then the brush, body at 278.
+enum class FigureForm { kPen, kBrush, kBrushWithRop };
+
+namespace figure_offset {
+inline constexpr size_t kStyle = 0;
+inline constexpr size_t kItemCount = 2;
+inline constexpr size_t kAttributes = 4;
+inline constexpr size_t kPenBody = 16;
+inline constexpr size_t kBrushBody = 274;
+inline constexpr size_t kBrushWithRopBody = 278;
+}  // namespace figure_offset
+
+size_t FigureBodyOffset(FigureForm form);
+
+// The attribute block's source: the pen (may be null), the brush (brush
+// forms only; may be null, leaving zeros) and rop2 (the last form only).
+struct FigureAttributes {
+  FigureForm form = FigureForm::kPen;
+  const uint8_t* pen = nullptr;
+  const uint8_t* brush = nullptr;
+  int16_t rop2 = 0;
+};
+
+// A record of points (styles 18, 4, 152). itemCount is a 16-bit field: a
+// body of more points keeps them all and stores the count's low half.
+// Throws std::bad_alloc when the payload cannot be allocated.
+DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, const FigurePoint* points,
+                            size_t count);
+// A record of scans (styles 5, 153), their words as given.
+DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, const ScanList& scans);
+
+}  // namespace pelo
