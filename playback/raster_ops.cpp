@@ -174,6 +174,12 @@ BrushPattern ReadBrush(const uint8_t* brushBlock) {
   return brush;
 }
 
+BrushPattern SolidBrush(uint32_t colorRef) {
+  BrushPattern brush;
+  PaintSolid(brush, ColourOf(colorRef));
+  return brush;
+}
+
 void FillPatternRow(const BrushPattern& brush, int32_t sheetX, int32_t sheetY, size_t pixels, uint8_t* out) {
   if (out == nullptr || pixels == 0) return;
   // Two's complement: the low three bits are the coordinate mod 8 in 0..7,

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pelo::playback {
 
@@ -57,6 +58,18 @@ constexpr bool RopUsesPattern(uint8_t index) { return ((index ^ (index >> 4)) & 
 
 // The operation index of a 32-bit raster operation code.
 constexpr uint8_t RopIndex(uint32_t rop) { return static_cast<uint8_t>(rop >> 16); }
+
+// The ternary index of a two-operand raster operation of lines and areas
+// (1 black, 6 not, 7 xor pen, 9 mask pen, 11 nop, 13 copy pen, 15 merge pen,
+// 16 white, ...): code - 1 is a truth table on (pen, destination), bit
+// (P << 1) | D, so the index is that table for either value of S. The pen is
+// the pattern operand. Codes outside 1..16 have no index.
+constexpr std::optional<uint8_t> Rop2Index(int32_t rop2) {
+  if (rop2 < 1 || rop2 > 16) return std::nullopt;
+  const unsigned t = static_cast<unsigned>(rop2 - 1);
+  const unsigned forP0 = t & 3u, forP1 = (t >> 2) & 3u;
+  return static_cast<uint8_t>(forP0 | forP0 << 2 | forP1 << 4 | forP1 << 6);
+}
 
 // dst[k] = operation(dst[k], src[k], pat[k]) for k in [0, bytes). A null src
 // or pat counts as a run of zero bytes and is never read; the operands may
@@ -79,6 +92,10 @@ struct BrushPattern {
 // The pattern of a 270-byte brush block (see above); reads no byte past it.
 // A null block counts as a block of zeros.
 BrushPattern ReadBrush(const uint8_t* brushBlock);
+
+// A brush of one colour (0x00BBGGRR) everywhere, as a solid brush block of
+// that foreground gives.
+BrushPattern SolidBrush(uint32_t colorRef);
 
 // Writes `pixels` pixels (3 bytes each) of the brush pattern for the sheet
 // row starting at sheet point (sheetX, sheetY).

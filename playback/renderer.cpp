@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/figure_drawing.h"
 #include "playback/raster_ops.h"
 #include "recorder/bytes.h"
 #include "recorder/job_settings.h"
@@ -192,10 +193,11 @@ class RenderVisitor : public dump::SpoolVisitor {
     if (drawing_ && dirty_) std::fill(picture_.pixels.begin(), picture_.pixels.end(), 0xFF);
     if (drawing_) dirty_ = false;
   }
+  void Band(const dump::BandHeader& band) override { band_ = band; }
   void Record(uint16_t type, std::span<const uint8_t> payload) override {
     if (!drawing_) return;
     dirty_ = true;
-    if (DrawRecord(picture_, result_.frame, type, payload)) {
+    if (DrawRecord(picture_, result_.frame, band_, type, payload)) {
       ++result_.stats.drawn;
     } else {
       ++result_.stats.skipped[type];
@@ -212,6 +214,7 @@ class RenderVisitor : public dump::SpoolVisitor {
   int32_t maxPaperDots_;
   RenderResult& result_;
   Raster picture_;
+  dump::BandHeader band_;
   bool drawing_ = false;
   bool dirty_ = false;  // the picture holds drawing since it was last cleared
   bool tooLarge_ = false;
@@ -239,8 +242,18 @@ SheetFrame SheetFrameOf(std::span<const uint8_t> header) {
   return f;
 }
 
-bool DrawRecord(Raster& picture, const SheetFrame& frame, uint16_t type, std::span<const uint8_t> payload) {
+bool DrawRecord(Raster& picture, const SheetFrame& frame, const dump::BandHeader& band, uint16_t type,
+                std::span<const uint8_t> payload) {
   switch (type) {
+    case 4:
+    case 5: {
+      dump::Figure figure;
+      if (dump::ReadFigure(type, payload, {frame.pagesPerSheet, frame.orientation, frame.tileCount}, figure)) {
+        return false;
+      }
+      DrawFigure(picture, frame, band, figure);
+      return true;
+    }
     case 76: return DrawBlockTransfer(picture, frame, payload);
     case 80: return DrawImage(picture, frame, payload);
     case 81: return DrawStretchedImage(picture, frame, payload);

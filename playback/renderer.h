@@ -74,7 +74,10 @@ RenderResult RenderSpool(std::span<const uint8_t> stream, const SheetSink& sink,
                          int32_t maxPaperDots = kMaxPaperDots);
 
 // Draws one record's payload onto a picture whose sheet origin lies at
-// (frame.originX, frame.originY). False for a type it does not draw.
-bool DrawRecord(Raster& picture, const SheetFrame& frame, uint16_t type, std::span<const uint8_t> payload);
+// (frame.originX, frame.originY). Lines and areas draw only inside `band`,
+// the band that holds the record. False for a type it does not draw, or a
+// line or area record it cannot read.
+bool DrawRecord(Raster& picture, const SheetFrame& frame, const dump::BandHeader& band, uint16_t type,
+                std::span<const uint8_t> payload);
 
 }  // namespace pelo::playback

@@ -1,5 +1,6 @@
 #include "recorder/figure_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "recorder/attribute_blocks.h"
@@ -58,6 +59,18 @@ DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, 
     StoreU32(body + 8 * i + 4, static_cast<uint32_t>(points[i].y));
   }
   return record;
+}
+
+std::vector<DrawRecord> MakePolylineRecords(const FigureAttributes& attributes, const FigurePoint* points,
+                                            size_t count) {
+  std::vector<DrawRecord> records;
+  size_t from = 0;
+  do {
+    const size_t n = std::min(count - from, kMaxPolylinePoints);
+    records.push_back(MakeFigureRecord(figure_style::kPolyline, attributes, points + from, n));
+    from += n;
+  } while (from < count);
+  return records;
 }
 
 DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, const ScanList& scans) {

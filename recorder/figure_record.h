@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "recorder/display_list.h"
 #include "recorder/figure_clipping.h"
@@ -50,6 +51,13 @@ struct FigureAttributes {
 // Throws std::bad_alloc when the payload cannot be allocated.
 DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, const FigurePoint* points,
                             size_t count);
+// The records of a polyline's body of segment pairs (style 18): one record,
+// or, past the 16-bit item count, as many as it takes, each with at most
+// kMaxPolylinePoints points, pairs kept whole. Segments stand on their own,
+// so the printer draws the same lines from several records.
+inline constexpr size_t kMaxPolylinePoints = 65534;
+std::vector<DrawRecord> MakePolylineRecords(const FigureAttributes& attributes, const FigurePoint* points,
+                                            size_t count);
 // A record of scans (styles 5, 153), their words as given.
 DrawRecord MakeFigureRecord(uint16_t style, const FigureAttributes& attributes, const ScanList& scans);
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "recorder/attribute_blocks.h"
@@ -99,19 +100,28 @@ ShortRect ScanlineBounds(const std::vector<ShortPoint>& points) {
   return {first.x, points[0].y, last.y, points[0].y};
 }
 
-// Scan-list bounds: the first scan's top and first x, the last scan's
-// bottom and last x (0 for a scan without x values).
-ShortRect ScanListBounds(const ScanList& list) {
+// Scan-list bounds: the smallest top and first x, the largest bottom and
+// last x over the scans that have x values. Taking them from the first and
+// the last scan alone would miss the parts of an area that reach further
+// out between them (a triangle standing on its point): tiles and bands they
+// reach would be skipped. No value when no scan has an x value.
+std::optional<ShortRect> ScanListBounds(const ScanList& list) {
   const std::vector<uint16_t>& w = list.words;
-  size_t lastAt = 0;
-  for (size_t at = 0, i = 0; i < list.scans; ++i) {
-    lastAt = at;
-    at += w[at] + size_t{4};
+  std::optional<ShortRect> bounds;
+  for (size_t at = 0, i = 0; i < list.scans; ++i, at += w[at] + size_t{4}) {
+    const uint16_t count = w[at];
+    if (count == 0) continue;
+    const ShortRect scan{TruncI16(w[at + 3]), TruncI16(w[at + 1]), TruncI16(w[at + 2 + count]), TruncI16(w[at + 2])};
+    if (!bounds) {
+      bounds = scan;
+      continue;
+    }
+    bounds->left = std::min(bounds->left, scan.left);
+    bounds->top = std::min(bounds->top, scan.top);
+    bounds->right = std::max(bounds->right, scan.right);
+    bounds->bottom = std::max(bounds->bottom, scan.bottom);
   }
-  const uint16_t firstCount = w[0];
-  const uint16_t lastCount = w[lastAt];
-  return {TruncI16(firstCount > 0 ? w[3] : 0), TruncI16(w[1]), TruncI16(lastCount > 0 ? w[lastAt + 2 + lastCount] : 0),
-          TruncI16(w[lastAt + 2])};
+  return bounds;
 }
 
 // ---------------------------------------------------------------------------
@@ -136,9 +146,9 @@ int32_t PortraitPolyline(PrintJob& job, const FigureCall& call, const BandWindow
     const std::vector<BandFigure> figures = DistributePolyline(clipped, *tile, clip, bounds, *scaled, window,
                                                                RowsOfBands(sheet), sheet.bandHeight, f.pageHeight);
     for (const BandFigure& figure : figures) {
-      job.AppendToCurrentSheet(t - 1, figure.band,
-                               MakeFigureRecord(figure_style::kPolyline, pen, figure.points.data(),
-                                                figure.points.size()));
+      for (DrawRecord& record : MakePolylineRecords(pen, figure.points.data(), figure.points.size())) {
+        job.AppendToCurrentSheet(t - 1, figure.band, std::move(record));
+      }
     }
   }
   return 1;
@@ -170,7 +180,9 @@ int32_t PortraitScanline(PrintJob& job, const FigureCall& call, const BandWindow
 
 int32_t PortraitScanList(PrintJob& job, const FigureCall& call, const ScanList& scans) {
   const Frame f = FrameOf(job);
-  const std::optional<ShortRect> scaled = ScaleRect(ScanListBounds(scans), f.tileCount);
+  const std::optional<ShortRect> bounds = ScanListBounds(scans);
+  if (!bounds) return 1;
+  const std::optional<ShortRect> scaled = ScaleRect(*bounds, f.tileCount);
   if (!scaled) return 1;
   BrushUse brush(call, false);
   for (int t = 1; t <= f.tileCount; ++t) {
@@ -216,8 +228,9 @@ int32_t LandscapePolyline(PrintJob& job, const FigureCall& call, const BandWindo
     }
   }
   const FigureAttributes pen{FigureForm::kPen, call.pen, nullptr, 0};
-  job.AppendToCurrentSheet(0, static_cast<size_t>(band),
-                           MakeFigureRecord(figure_style::kPolyline, pen, body.data(), body.size()));
+  for (DrawRecord& record : MakePolylineRecords(pen, body.data(), body.size())) {
+    job.AppendToCurrentSheet(0, static_cast<size_t>(band), std::move(record));
+  }
   return 1;
 }
 
@@ -252,7 +265,9 @@ int32_t LandscapeScanline(PrintJob& job, const FigureCall& call) {
 
 int32_t LandscapeScanList(PrintJob& job, const FigureCall& call, const ScanList& scans) {
   const Frame f = FrameOf(job);
-  const std::optional<ShortRect> scaled = ScaleRect(ScanListBounds(scans), f.tileCount);
+  const std::optional<ShortRect> bounds = ScanListBounds(scans);
+  if (!bounds) return 1;
+  const std::optional<ShortRect> scaled = ScaleRect(*bounds, f.tileCount);
   if (!scaled) return 1;
   const int16_t w = TurnedSheetWidth(job);
   BrushUse brush(call, true);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "recorder/attribute_blocks.h"
@@ -175,8 +176,9 @@ class CellRecorder {
         body.push_back(placed[k]);
         body.push_back(placed[k + 1]);
       }
-      job_.AppendToCurrentSheet(0, static_cast<size_t>(b),
-                                MakeFigureRecord(figure_style::kPolyline, Pen(), body.data(), body.size()));
+      for (DrawRecord& record : MakePolylineRecords(Pen(), body.data(), body.size())) {
+        job_.AppendToCurrentSheet(0, static_cast<size_t>(b), std::move(record));
+      }
     }
   }
 

@@ -1,6 +1,5 @@
 #include "spool/block_transfer_decoder.h"
 
-#include <algorithm>
 #include <string>
 
 #include "recorder/attribute_blocks.h"
@@ -21,18 +20,7 @@ std::optional<PayloadProblem> DecodeBlockTransfer(std::span<const uint8_t> paylo
       << ", width " << LoadU16(p + off::kWidth) << ", height " << LoadU16(p + off::kHeight) << '\n';
   out << indent << "rop: " << Hex32(LoadU32(p + off::kRop)) << '\n';
 
-  const uint8_t* brush = p + off::kBrush;
-  if (std::all_of(brush, brush + kPhysBrushSize, [](uint8_t b) { return b == 0; })) {
-    out << indent << "brush: none\n";
-  } else {
-    const int16_t style = LoadI16(brush + brush_offset::kStyle);
-    out << indent << "brush: style " << style << ", foreColor " << Hex32(LoadU32(brush + brush_offset::kForeColor));
-    if (style == brush_style::kHatched) out << ", hatch " << LoadU16(brush + brush_offset::kHatch);
-    if (style == brush_style::kPattern || style == brush_style::kPattern8x8) {
-      out << ", backColor " << Hex32(LoadU32(brush + brush_offset::kPattern));
-    }
-    out << '\n';
-  }
+  ListBrush(out, indent, p + off::kBrush);
 
   const uint8_t hasSource = p[off::kHasSource];
   if (hasSource > 1) return Problem(off::kHasSource, "hasSource is " + std::to_string(hasSource) + ", not 0 or 1");

@@ -1,6 +1,7 @@
 #include "spool/spool_reader.h"
 
 #include "spool/block_transfer_decoder.h"
+#include "spool/figure_decoder.h"
 #include "spool/image_decoder.h"
 
 #include <algorithm>
@@ -155,6 +156,7 @@ class Reader {
   DumpResult Run() {
     if (!Need(0, kSpoolHeaderSize, "the spool header")) return result_;
     ListHeader();
+    context_ = RecordContextOf(std::span<const uint8_t>(data_, kSpoolHeaderSize));
     if (options_.visitor) options_.visitor->Header(std::span<const uint8_t>(data_, kSpoolHeaderSize));
     const uint16_t sheetTotal = LoadU16(data_ + JobSettings::kSize);
     pos_ = kSpoolHeaderSize;
@@ -349,7 +351,7 @@ class Reader {
     const auto decoder = options_.decoders.find(type);
     if (decoder != options_.decoders.end() && decoder->second) {
       detail_ << '\n';
-      const std::optional<PayloadProblem> problem = decoder->second(payload, detail_, kPayloadIndent);
+      const std::optional<PayloadProblem> problem = decoder->second(payload, detail_, kPayloadIndent, context_);
       if (problem) {
         const uint64_t at = payloadStart + std::min<uint64_t>(problem->offset, payload.size());
         return Fail(at, Cat("record ", record, " (type ", type, ", ", name, ") in ", place.Name(),
@@ -378,6 +380,7 @@ class Reader {
   uint64_t totalBands_ = 0;
   uint64_t totalRecords_ = 0;
   DumpResult result_;
+  RecordContext context_;
 };
 
 }  // namespace
@@ -389,8 +392,30 @@ const char* RecordTypeName(uint16_t type) {
   return nullptr;
 }
 
+RecordContext RecordContextOf(std::span<const uint8_t> header) {
+  RecordContext c;
+  if (header.size() < kSpoolHeaderSize) return c;
+  c.pagesPerSheet = LoadU16(header.data() + so::kPagesPerSheet);
+  c.orientation = LoadU16(header.data() + so::kOrientation);
+  c.tileCount = LoadU16(header.data() + so::kTileCount);
+  return c;
+}
+
 PayloadDecoderTable DefaultPayloadDecoders() {
-  return {{76, DecodeBlockTransfer}, {80, DecodeImage}, {81, DecodeStretchedImage}};
+  // Decoders whose layout the header does not change ignore the context.
+  auto contextFree = [](auto decode) -> PayloadDecoder {
+    return [decode](std::span<const uint8_t> payload, std::ostream& out, std::string_view indent,
+                    const RecordContext&) { return decode(payload, out, indent); };
+  };
+  auto figure = [](uint16_t type) -> PayloadDecoder {
+    return [type](std::span<const uint8_t> payload, std::ostream& out, std::string_view indent,
+                  const RecordContext& context) { return DecodeFigure(type, payload, out, indent, context); };
+  };
+  return {{4, figure(4)},
+          {5, figure(5)},
+          {76, contextFree(DecodeBlockTransfer)},
+          {80, contextFree(DecodeImage)},
+          {81, contextFree(DecodeStretchedImage)}};
 }
 
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const DumpOptions& options) {

@@ -41,13 +41,25 @@ struct PayloadProblem {
   std::string message;
 };
 
+// The header fields a payload's layout may depend on; the stream itself
+// does not say which of several layouts a record has.
+struct RecordContext {
+  uint16_t pagesPerSheet = 0;
+  uint16_t orientation = 0;
+  uint16_t tileCount = 0;
+};
+
+// The context the 114-byte header gives (zeros for a shorter span).
+RecordContext RecordContextOf(std::span<const uint8_t> header);
+
 // Prints the fields of one record's payload, one line each, every line
 // starting with `indent`. Returns a problem if the payload is malformed. The
 // reader calls decoders also when it lists nothing (summary mode), with a
 // stream that discards the text, so a decoder must not depend on its output.
 // Fillers are recognised before any decoder is consulted and never reach one.
 using PayloadDecoder = std::function<std::optional<PayloadProblem>(
-    std::span<const uint8_t> payload, std::ostream& out, std::string_view indent)>;
+    std::span<const uint8_t> payload, std::ostream& out, std::string_view indent,
+    const RecordContext& context)>;
 
 // Decoders by record type. A type without a decoder gets a hex preview.
 using PayloadDecoderTable = std::map<uint16_t, PayloadDecoder>;

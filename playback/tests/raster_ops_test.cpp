@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,29 @@ TEST(RasterOps, OperandsInUseAreTheOnesWhoseFlipCanChangeTheResult) {
 // ---------------------------------------------------------------------------
 // Brushes
 
+// The two-operand codes of lines and areas against the ternary codes known
+// for the same operations: pen as the pattern, the source unused.
+TEST(RasterOps, TwoOperandCodesMapOntoTheirTernaryIndexes) {
+  struct Case {
+    const char* name;
+    int32_t rop2;
+    std::optional<uint8_t> index;
+  };
+  const Case cases[] = {
+      {"black", 1, 0x00},     {"not merge pen", 2, 0x05}, {"not copy pen", 4, 0x0F}, {"not", 6, 0x55},
+      {"xor pen", 7, 0x5A},   {"mask pen", 9, 0xA0},      {"nop", 11, 0xAA},         {"copy pen", 13, 0xF0},
+      {"merge pen", 15, 0xFA}, {"white", 16, 0xFF},        {"zero", 0, std::nullopt}, {"17", 17, std::nullopt},
+      {"negative", -3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rop2Index(c.rop2), c.index);
+    if (c.index) {
+      EXPECT_FALSE(RopUsesSource(*c.index));
+    }
+  }
+}
+
 TEST(Brushes, UniformBrushesFillEveryPatternPixel) {
   struct Case {
     const char* name;
@@ -245,6 +269,11 @@ TEST(Brushes, UniformBrushesFillEveryPatternPixel) {
     for (size_t y = 0; y < 8; ++y) {
       for (size_t x = 0; x < 8; ++x) EXPECT_EQ(At(brush, x, y), c.expected) << x << ", " << y;
     }
+  }
+  const BrushPattern solid = SolidBrush(0x00123456);
+  EXPECT_FALSE(solid.hollow);
+  for (size_t y = 0; y < 8; ++y) {
+    for (size_t x = 0; x < 8; ++x) EXPECT_EQ(At(solid, x, y), (Pixel{0x12, 0x34, 0x56})) << x << ", " << y;
   }
 }
 

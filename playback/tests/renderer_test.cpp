@@ -251,10 +251,11 @@ TEST(Renderer, StretchedImagesFillTheirRectangleMirroredWhenTheHeightIsNegative)
 }
 
 TEST(Renderer, RecordsItDoesNotDrawAreSkippedAndCounted) {
-  const Rendered r = Render(Stream({{{4, Bytes(12, 0)}, {5, Bytes(3, 0)}, {4, {}}, {80, Image(0, 0, {{kRed}})}}}));
+  // Text that is not the empty-sheet filler.
+  const Rendered r = Render(Stream({{{84, Bytes(12, 0)}, {84, Bytes(3, 1)}, {84, {}}, {80, Image(0, 0, {{kRed}})}}}));
   ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
   EXPECT_EQ(r.result.stats.drawn, 1u);
-  EXPECT_EQ(r.result.stats.skipped, (std::map<uint16_t, uint64_t>{{4, 2}, {5, 1}}));
+  EXPECT_EQ(r.result.stats.skipped, (std::map<uint16_t, uint64_t>{{84, 3}}));
   EXPECT_EQ(r.at(2, 3), kRed);
 }
 
@@ -298,6 +299,249 @@ TEST(Renderer, UnwantedSheetsAreCheckedButNotDrawn) {
   EXPECT_EQ(seen, std::vector<unsigned>{2});
   EXPECT_EQ(colour, kGreen);
   EXPECT_EQ(result.stats.drawn, 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Lines and areas (types 4 and 5)
+
+constexpr uint32_t kRedRef = 0x000000FF, kGreenRef = 0x0000FF00, kBlueRef = 0x00FF0000;  // 0x00BBGGRR
+
+// Three words: style, width, colour.
+Bytes PenBlock(uint32_t style, int32_t width, uint32_t colour) {
+  Bytes b;
+  Put32(b, style), Put32(b, static_cast<uint32_t>(width)), Put32(b, colour);
+  return b;
+}
+
+// 270 bytes: style at 2, foreground at 4, hatch at 8, background at 10, the
+// 8 x 8 pattern rows at 14.
+Bytes BrushBlock(int16_t style, uint32_t fore, uint16_t hatch = 0, uint32_t back = 0,
+                 std::array<uint8_t, 8> rows = {}) {
+  Bytes b(270, 0);
+  PutU16(b, 2, static_cast<uint16_t>(style));
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(fore >> (8 * i));
+  PutU16(b, 8, hatch);
+  for (int i = 0; i < 4; ++i) b[10 + i] = static_cast<uint8_t>(back >> (8 * i));
+  for (size_t y = 0; y < 8; ++y) b[14 + y] = rows[y];
+  return b;
+}
+
+// Style, item count, the attribute block, then points (i32 pairs) or scan
+// words (u16).
+Bytes Figure(uint16_t style, uint16_t itemCount, const Bytes& attributes,
+             const std::vector<std::pair<int32_t, int32_t>>& points, const std::vector<uint16_t>& words = {}) {
+  Bytes b;
+  Put16(b, static_cast<int16_t>(style)), Put16(b, static_cast<int16_t>(itemCount));
+  b.insert(b.end(), attributes.begin(), attributes.end());
+  for (auto [x, y] : points) Put32(b, static_cast<uint32_t>(x)), Put32(b, static_cast<uint32_t>(y));
+  for (uint16_t w : words) Put16(b, static_cast<int16_t>(w));
+  return b;
+}
+
+Bytes PenLine(const Bytes& pen, const std::vector<std::pair<int32_t, int32_t>>& points) {
+  return Figure(18, static_cast<uint16_t>(points.size()), pen, points);
+}
+
+// The rop2 word, then the brush: the attribute block of one-page scan lists.
+Bytes WithRop2(int32_t rop2, const Bytes& brush) {
+  Bytes b;
+  Put32(b, static_cast<uint32_t>(rop2));
+  b.insert(b.end(), brush.begin(), brush.end());
+  return b;
+}
+
+// Sheet dot (x, y) of the first sheet: the picture has the margins around it.
+Pixel Dot(const Rendered& r, int32_t x, int32_t y) { return r.at(2 + x, 3 + y); }
+
+TEST(RendererFigures, LinesDrawWithThePenColourAndWidth) {
+  const Bytes red1 = PenBlock(0, 1, kRedRef);
+  const Rendered r = Render(Stream({{
+      {4, PenLine(red1, {{5, 10}, {20, 10}})},                  // horizontal
+      {4, PenLine(red1, {{40, 10}, {30, 0}})},                  // diagonal, given from its far end
+      {4, PenLine(PenBlock(0, 3, kGreenRef), {{5, 20}, {15, 20}})},  // 3 dots wide
+      // Two runs with a break marker between them; the marker's own pair
+      // would pass through (0, 0).
+      {4, PenLine(PenBlock(0, 0, kBlueRef), {{5, 30}, {10, 30}, {-3, 3}, {3, -3}, {20, 30}, {25, 30}})},
+      {4, PenLine(PenBlock(5, 1, kRedRef), {{5, 40}, {20, 40}})},  // null pen
+      // A steep line: one dot per row, x rounded to the nearer column.
+      {4, PenLine(red1, {{50, 20}, {52, 30}})},
+  }}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  EXPECT_EQ(r.result.stats.drawn, 6u);
+  for (int x = 5; x <= 20; ++x) EXPECT_EQ(Dot(r, x, 10), kRed) << x;
+  EXPECT_EQ(Dot(r, 4, 10), kWhite);
+  EXPECT_EQ(Dot(r, 21, 10), kWhite);
+  EXPECT_EQ(Dot(r, 12, 9), kWhite);
+  EXPECT_EQ(Dot(r, 12, 11), kWhite);
+
+  for (int i = 0; i <= 10; ++i) EXPECT_EQ(Dot(r, 30 + i, i), kRed) << i;
+  EXPECT_EQ(Dot(r, 31, 0), kWhite);
+  EXPECT_EQ(Dot(r, 30, 1), kWhite);
+
+  // A 3 x 3 square on every dot: rows 19 to 21, columns 4 to 16.
+  for (int y = 19; y <= 21; ++y) {
+    for (int x = 4; x <= 16; ++x) EXPECT_EQ(Dot(r, x, y), kGreen) << x << ", " << y;
+  }
+  for (int y = 18; y <= 22; y += 4) EXPECT_EQ(Dot(r, 10, y), kWhite) << y;
+  EXPECT_EQ(Dot(r, 3, 20), kWhite);
+  EXPECT_EQ(Dot(r, 17, 20), kWhite);
+
+  for (int x = 5; x <= 10; ++x) EXPECT_EQ(Dot(r, x, 30), kBlue) << x;
+  for (int x = 11; x <= 19; ++x) EXPECT_EQ(Dot(r, x, 30), kWhite) << x << ": the gap of the break marker";
+  for (int x = 20; x <= 25; ++x) EXPECT_EQ(Dot(r, x, 30), kBlue) << x;
+  EXPECT_EQ(Dot(r, 0, 0), kWhite) << "the break marker is not a segment";
+
+  for (int x = 5; x <= 20; ++x) EXPECT_EQ(Dot(r, x, 40), kWhite) << x << ": the null pen draws nothing";
+
+  // x = 50 + round(2 (y - 20) / 10).
+  const int steep[11] = {50, 50, 50, 51, 51, 51, 51, 51, 52, 52, 52};
+  for (int i = 0; i <= 10; ++i) {
+    for (int x = 49; x <= 53; ++x) EXPECT_EQ(Dot(r, x, 20 + i), x == steep[i] ? kRed : kWhite) << x << ", " << i;
+  }
+}
+
+TEST(RendererFigures, ScanlinesFillSpansOnTheirRowOrColumn) {
+  const Rendered r = Render(Stream({{
+      // Row 12 (point 0's y); point 0's x means nothing.
+      {4, Figure(4, 3, PenBlock(0, 1, kRedRef), {{99, 12}, {3, 6}, {8, 9}})},
+      // Column 50 (point 0's x), rows 4 to 6.
+      {4, Figure(152, 2, PenBlock(0, 1, kBlueRef), {{50, 0}, {4, 7}})},
+      // No span: point 0 alone.
+      {4, Figure(4, 1, PenBlock(0, 1, kRedRef), {{0, 14}})},
+  }}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  for (int x = 0; x < 12; ++x) {
+    const bool in = (x >= 3 && x < 6) || x == 8;
+    EXPECT_EQ(Dot(r, x, 12), in ? kRed : kWhite) << x;
+    EXPECT_EQ(Dot(r, x, 11), kWhite) << x;
+    EXPECT_EQ(Dot(r, x, 13), kWhite) << x;
+    EXPECT_EQ(Dot(r, x, 14), kWhite) << x;
+  }
+  for (int y = 2; y < 9; ++y) {
+    EXPECT_EQ(Dot(r, 50, y), y >= 4 && y < 7 ? kBlue : kWhite) << y;
+    EXPECT_EQ(Dot(r, 49, y), kWhite) << y;
+    EXPECT_EQ(Dot(r, 51, y), kWhite) << y;
+  }
+}
+
+TEST(RendererFigures, ScanListsFillWithTheBrushAnchoredToTheSheet) {
+  struct Case {
+    const char* name;
+    uint16_t pagesPerSheet;  // one page per sheet: rop2 before the brush
+    Bytes brush;
+    bool (*on)(int x, int y);  // the brush's foreground at sheet (x, y)
+    Pixel fore, back;
+  };
+  const Case cases[] = {
+      {"horizontal hatch, over white", 1, BrushBlock(2, kRedRef, 0), [](int, int y) { return y % 8 == 3; }, kRed,
+       kWhite},
+      {"forward diagonal hatch, several pages per sheet", 4, BrushBlock(2, kBlueRef, 2),
+       [](int x, int y) { return x % 8 == y % 8; }, kBlue, kWhite},
+      {"8 x 8 pattern: columns 0 to 3 foreground", 1,
+       BrushBlock(7, kGreenRef, 0, kBlueRef, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}),
+       [](int x, int) { return x % 8 < 4; }, kGreen, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Rows 8 to 23, columns 0 to 15; rows 24 and 25, columns 20 and 21.
+    const std::vector<uint16_t> words = {2, 8, 24, 0, 16, 2, 2, 24, 26, 20, 22, 2};
+    const Bytes attributes = c.pagesPerSheet == 1 ? WithRop2(13, c.brush) : c.brush;
+    const Rendered r = Render(Stream({{{5, Figure(5, 2, attributes, {}, words)}}}, 1, c.pagesPerSheet));
+    ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+    for (int y = 6; y < 28; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const bool inside = (y >= 8 && y < 24 && x < 16) || (y >= 24 && y < 26 && x >= 20 && x < 22);
+        const Pixel expected = !inside ? kWhite : c.on(x, y) ? c.fore : c.back;
+        ASSERT_EQ(Dot(r, x, y), expected) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// A page row r lands on sheet column W - r - 1, so a scan of page rows
+// [t, b) is stored as top W - t - 1 and bottom W - b - 1 and covers the
+// columns bottom + 1 to top: one column for a scan one row high.
+TEST(RendererFigures, TurnedScanListsCoverColumnsAfterBottomUpToTop) {
+  const Rendered r = Render(Stream({{
+      {4, Figure(153, 2, PenBlock(0, 1, kRedRef), {}, {2, 10, 7, 20, 22, 2, 2, 30, 29, 5, 6, 2})},
+      // top below bottom: no column.
+      {4, Figure(153, 1, PenBlock(0, 1, kRedRef), {}, {2, 40, 41, 5, 6, 2})},
+  }}));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  for (int x = 5; x < 45; ++x) {
+    for (int y = 3; y < 24; ++y) {
+      const bool in = (x >= 8 && x <= 10 && y >= 20 && y < 22) || (x == 30 && y == 5);
+      ASSERT_EQ(Dot(r, x, y), in ? kRed : kWhite) << x << ", " << y;
+    }
+  }
+}
+
+TEST(RendererFigures, Rop2CombinesTheBrushWithTheSheet) {
+  const Pixel d{0x0F, 0x33, 0xA5};
+  const uint32_t brush = 0x00C3996A;  // blue 0xC3, green 0x99, red 0x6A
+  const Pixel p{0xC3, 0x99, 0x6A};
+  struct Case {
+    const char* name;
+    int32_t rop2;
+    uint8_t (*f)(uint8_t d, uint8_t p);
+  } cases[] = {
+      {"copy pen", 13, [](uint8_t, uint8_t p) { return p; }},
+      {"not", 6, [](uint8_t d, uint8_t) { return uint8_t(~d); }},
+      {"xor pen", 7, [](uint8_t d, uint8_t p) { return uint8_t(d ^ p); }},
+      {"mask pen", 9, [](uint8_t d, uint8_t p) { return uint8_t(d & p); }},
+      {"merge pen", 15, [](uint8_t d, uint8_t p) { return uint8_t(d | p); }},
+      {"black", 1, [](uint8_t, uint8_t) { return uint8_t(0); }},
+      {"white", 16, [](uint8_t, uint8_t) { return uint8_t(0xFF); }},
+      {"nop", 11, [](uint8_t d, uint8_t) { return d; }},
+      {"no such operation draws nothing", 0, [](uint8_t d, uint8_t) { return d; }},
+      {"nor does one sign-extended from -1", -1, [](uint8_t d, uint8_t) { return d; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two dots of d at (5, 5) and (6, 5); the scan covers (5, 5) only.
+    const Bytes scans = Figure(5, 1, WithRop2(c.rop2, BrushBlock(0, brush)), {}, {2, 5, 6, 5, 6, 2});
+    const Rendered r = Render(Stream({{{80, Image(5, 5, {{d, d}})}, {5, scans}}}));
+    ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+    EXPECT_EQ(Dot(r, 5, 5), (Pixel{c.f(d[0], p[0]), c.f(d[1], p[1]), c.f(d[2], p[2])}));
+    EXPECT_EQ(Dot(r, 6, 5), d);
+  }
+  // XOR twice gives the sheet back; a hollow brush draws nothing at all.
+  const Bytes xorScan = Figure(5, 1, WithRop2(7, BrushBlock(0, brush)), {}, {2, 5, 6, 5, 6, 2});
+  const Bytes hollow = Figure(5, 1, WithRop2(16, BrushBlock(1, brush)), {}, {2, 5, 6, 5, 6, 2});
+  const Rendered twice = Render(Stream({{{80, Image(5, 5, {{d}})}, {5, xorScan}, {5, xorScan}, {5, hollow}}}));
+  ASSERT_TRUE(twice.result.check.ok) << twice.result.check.message;
+  EXPECT_EQ(Dot(twice, 5, 5), d);
+}
+
+// Band 1 holds rows 0 to 47, band 2 rows 48 to 95, the sheet is 64 wide.
+TEST(RendererFigures, FiguresNeverDrawOutsideTheirBand) {
+  const Bytes red = PenBlock(0, 1, kRedRef);
+  const Rendered r = Render(Stream({
+      {
+          {4, Figure(5, 1, red, {}, {2, 40, 60, 0, 4, 2})},            // rows 40 to 59
+          {4, PenLine(PenBlock(0, 5, kGreenRef), {{10, 40}, {10, 60}})},  // 5 wide, down into band 2
+          {4, Figure(4, 2, red, {{0, 50}, {20, 30}})},                  // a row of band 2
+          {4, Figure(5, 1, red, {}, {2, 44, 46, 60, 400, 2})},          // past the sheet's right edge
+          {4, Figure(152, 2, red, {{30, 0}, {46, 52}})},                // rows 46 to 51
+      },
+      {
+          {4, PenLine(PenBlock(0, 1, kBlueRef), {{20, 0}, {20, 95}})},  // the whole sheet
+      },
+  }));
+  ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
+  for (int y = 40; y < 60; ++y) {
+    const Pixel expected = y < 48 ? kRed : kWhite;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Dot(r, x, y), expected) << x << ", " << y;
+    for (int x = 8; x <= 12; ++x) EXPECT_EQ(Dot(r, x, y), y < 48 ? kGreen : kWhite) << x << ", " << y;
+  }
+  for (int x = 20; x < 30; ++x) EXPECT_EQ(Dot(r, x, 50), x == 20 ? kBlue : kWhite) << x;
+  for (int x = 60; x < 64; ++x) EXPECT_EQ(Dot(r, x, 44), kRed) << x;
+  for (int x = 64; x < 68; ++x) EXPECT_EQ(r.at(2 + x, 3 + 44), kWhite) << x << ": the right margin";
+  EXPECT_EQ(Dot(r, 30, 46), kRed);
+  EXPECT_EQ(Dot(r, 30, 47), kRed);
+  EXPECT_EQ(Dot(r, 30, 48), kWhite);
+  for (int y = 0; y < 96; ++y) EXPECT_EQ(Dot(r, 20, y), y >= 48 ? kBlue : kWhite) << y;
+  EXPECT_EQ(r.result.stats.drawn, 6u);
 }
 
 }  // namespace

@@ -162,6 +162,33 @@ TEST_F(FigureRecording, PortraitPolylineLeavingTheClipGetsABreakMarker) {
             PenFigure(18, {{120, 20}, {250, 60}, {250, 60}, {300, 60}, {-3, 3}, {3, -3}, {300, 80}, {250, 90}}));
 }
 
+// The item count is 16 bits: a band that gets more segment ends than it
+// holds gets several records, every pair whole, no point lost.
+TEST_F(FigureRecording, PolylineBeyondTheItemCountGoesIntoSeveralRecords) {
+  Start({});
+  std::vector<std::pair<int16_t, int16_t>> zigzag;
+  for (int i = 0; i < 40000; ++i) {
+    const int16_t v = i % 2 ? 200 : 100;
+    zigzag.push_back({v, v});
+  }
+  ASSERT_EQ(Output(18, 40000, PointBytes(zigzag), Window(0, 3300)), 1);
+  const auto found = Records();
+  ASSERT_EQ(found.size(), 2u);
+  const uint16_t counts[] = {65534, 79998 - 65534};
+  for (size_t r = 0; r < 2; ++r) {
+    EXPECT_EQ(found[r].band, 0u);
+    EXPECT_EQ(LoadU16(found[r].payload.data() + 2), counts[r]);
+    ASSERT_EQ(found[r].payload.size(), 16u + 8 * counts[r]);
+    // Segment k runs from point k to k + 1: its start is (100, 100) for even k.
+    for (size_t i = 0; i < counts[r]; i += 2) {
+      const size_t k = (r == 0 ? 0 : 65534 / 2) + i / 2;
+      const int32_t start = k % 2 ? 200 : 100, end = k % 2 ? 100 : 200;
+      ASSERT_EQ(LoadU32(found[r].payload.data() + 16 + 8 * i), static_cast<uint32_t>(start)) << r << " " << i;
+      ASSERT_EQ(LoadU32(found[r].payload.data() + 16 + 8 * (i + 1)), static_cast<uint32_t>(end)) << r << " " << i;
+    }
+  }
+}
+
 TEST_F(FigureRecording, PortraitPolylineOutsideTheWindowIsSkipped) {
   Start({});
   EXPECT_EQ(Output(18, 2, PointBytes({{100, 100}, {500, 700}}), Window(800, 1600)), 1);
@@ -296,6 +323,34 @@ TEST_F(FigureRecording, LandscapePolylineTurnsOntoOneBandAndKeepsBreakMarkers) {
                                              {3, -3},
                                              {2470, 300},
                                              {2460, 250}}));
+}
+
+// An area standing on its point: the first and the last scan are narrow,
+// the one between them reaches back into the band before. Every band the
+// area reaches gets its part.
+TEST_F(FigureRecording, LandscapeScanListReachesEveryBandItsScansCover) {
+  SettingsFields f;
+  f.orientation = 2;
+  f.pageWidth = 3300;
+  f.pageHeight = 2550;
+  f.clipExtentY = 2550;
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
+  Start(f);
+  ASSERT_EQ(Output(5, 3, Words({2, 100, 101, 850, 851, 2, 2, 101, 102, 700, 1000, 2, 2, 102, 103, 840, 860, 2}),
+                   Window(0, 2550, 0, 3300)),
+            1);
+  const auto found = Records();
+  ASSERT_EQ(found.size(), 2u);
+  // Page rows r become sheet columns 2550 - r - 1; page columns are rows.
+  Bytes band0, band1;
+  band0.u16(153).u16(1).raw(Pen()).u16(2).u16(2448).u16(2447).u16(700).u16(800).u16(2);
+  band1.u16(153).u16(3).raw(Pen()).u16(2).u16(2449).u16(2448).u16(850).u16(851).u16(2);
+  band1.u16(2).u16(2448).u16(2447).u16(800).u16(1000).u16(2);
+  band1.u16(2).u16(2447).u16(2446).u16(840).u16(860).u16(2);
+  EXPECT_EQ(found[0].band, 0u);
+  EXPECT_EQ(found[0].payload, band0.v);
+  EXPECT_EQ(found[1].band, 1u);
+  EXPECT_EQ(found[1].payload, band1.v);
 }
 
 TEST_F(FigureRecording, LandscapePolylineBelowThePrintablePageFails) {

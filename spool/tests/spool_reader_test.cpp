@@ -371,7 +371,8 @@ TEST(PeloDumpDecoders, DecoderReplacesPreviewAndSeesExactPayload) {
   std::vector<uint8_t> seen;
   DumpOptions options = Structural();
   options.decoders[76] = [&](std::span<const uint8_t> payload, std::ostream& out,
-                             std::string_view indent) -> std::optional<PayloadProblem> {
+                             std::string_view indent,
+                             const RecordContext&) -> std::optional<PayloadProblem> {
     seen.assign(payload.begin(), payload.end());
     out << indent << "first: " << int{payload[0]} << '\n';
     return std::nullopt;
@@ -392,7 +393,7 @@ TEST(PeloDumpDecoders, DecoderProblemIsReportedAtItsFileOffset) {
     DumpOptions options = Structural();
     options.summary = summary;
     options.decoders[81] = [](std::span<const uint8_t>, std::ostream&,
-                              std::string_view) -> std::optional<PayloadProblem> {
+                              std::string_view, const RecordContext&) -> std::optional<PayloadProblem> {
       return PayloadProblem{3, "bad pixel count"};
     };
     const Dumped d = Dump(SampleStream(), options);
@@ -403,11 +404,28 @@ TEST(PeloDumpDecoders, DecoderProblemIsReportedAtItsFileOffset) {
   }
 }
 
+// SampleHeader's pagesPerSheet 4, orientation 2 and tileCount 3 are
+// distinct, so a field read from the wrong offset shows.
+TEST(PeloDumpDecoders, DecodersSeeTheHeaderFieldsLayoutsDependOn) {
+  std::vector<RecordContext> seen;
+  DumpOptions options = Structural();
+  options.decoders[81] = [&](std::span<const uint8_t>, std::ostream&, std::string_view,
+                             const RecordContext& context) -> std::optional<PayloadProblem> {
+    seen.push_back(context);
+    return std::nullopt;
+  };
+  ASSERT_TRUE(Dump(SampleStream(), options).result.ok);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].pagesPerSheet, 4);
+  EXPECT_EQ(seen[0].orientation, 2);
+  EXPECT_EQ(seen[0].tileCount, 3);
+}
+
 TEST(PeloDumpDecoders, FillerNeverReachesTheTextDecoder) {
   int calls = 0;
   DumpOptions options = Structural();
   options.decoders[84] = [&](std::span<const uint8_t>, std::ostream&,
-                             std::string_view) -> std::optional<PayloadProblem> {
+                             std::string_view, const RecordContext&) -> std::optional<PayloadProblem> {
     ++calls;
     return PayloadProblem{0, "not text"};
   };

@@ -256,10 +256,13 @@ void PutWords(std::vector<uint8_t>& out, std::initializer_list<int> words) {
 void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16_t pageHeight, bool landscapeBands) {
   const int bandHeight = 800 / m;
   const uint16_t polyline = 18, scanline = 4, scanList = 5;
+  // Areas are painted with the brush as it is (R2_COPYPEN).
+  std::vector<uint8_t> drawMode = art.drawMode;
+  pelo::StoreI16(drawMode.data(), 13);
   const auto output = [&](uint16_t style, size_t count, const std::vector<uint8_t>& data, const std::vector<uint8_t>& pen,
                           const std::vector<uint8_t>* brush, const std::vector<uint8_t>& window) {
-    Output32(style, count, Addr(data), Addr(pen), brush != nullptr ? Addr(*brush) : 0, Addr(art.drawMode), 0, 0, 0, 0,
-             0, Addr(window));
+    Output32(style, count, Addr(data), Addr(pen), brush != nullptr ? Addr(*brush) : 0, Addr(drawMode), 0, 0, 0, 0, 0,
+             Addr(window));
   };
   std::vector<std::vector<uint8_t>> windows;
   if (landscapeBands) {

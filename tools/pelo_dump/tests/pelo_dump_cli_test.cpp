@@ -69,6 +69,43 @@ TEST(PeloDumpCli, MalformedFileExitsOneWithOneMessage) {
   EXPECT_NE(r.out.find("band 1 of 2 @116:"), std::string::npos) << r.out;
 }
 
+// A line record with a break marker is listed; an area record whose scan
+// words do not add up ends the listing with one message at its offset.
+TEST(PeloDumpCli, FigureRecordsAreListedAndChecked) {
+  auto stream = [](uint16_t type, const std::vector<uint8_t>& payload) {
+    test_streams::StreamBuilder s;
+    s.Raw(test_streams::SampleHeader(1));
+    s.U16(1).Band(0, 64, 2400, 64, static_cast<uint32_t>(6 + payload.size())).Record(type, payload);
+    return s.bytes();
+  };
+  // Style 18, 4 points, a pen (solid, width 2, red), then (1, 2), (3, 4) and
+  // the break marker (-3, 3), (3, -3).
+  test_streams::StreamBuilder polyline;
+  polyline.U16(18).U16(4).U32(0).U32(2).U32(0x000000FF);
+  polyline.U32(1).U32(2).U32(3).U32(4).U32(static_cast<uint32_t>(-3)).U32(3).U32(3).U32(static_cast<uint32_t>(-3));
+  const fs::path good = WriteFile("lines.prn", stream(4, polyline.bytes()));
+  const ProgramRun listed = RunDump(Quoted(good));
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("    record 1 @128: type 4, figure (pen), length 48\n"
+                            "      figure: style 18 (polyline), 4 points, pen form (body at 16)\n"
+                            "      pen: style 0 (solid), width 2, colour 0x000000FF\n"
+                            "      points 1-2: (1, 2) to (3, 4)\n"
+                            "      points 3-4: break marker\n"
+                            "end of stream @182: 1 sheet, 1 band, 1 record\n"),
+            std::string::npos)
+      << listed.out;
+
+  // Style 5, one scan whose xCount is 3; its payload starts at 134.
+  test_streams::StreamBuilder scans;
+  scans.U16(5).U16(1).Fill(12).U16(3).U16(0).U16(1).U16(1).U16(2).U16(3).U16(3);
+  const fs::path bad = WriteFile("areas.prn", stream(4, scans.bytes()));
+  const ProgramRun refused = RunDump("--summary " + Quoted(bad));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "pelo-dump: " + bad.string() +
+                             ": offset 150: record 1 (type 4, figure (pen)) in band 1 of 1 on sheet 1: scan 1 of 1 "
+                             "has xCount 3, an odd number; x values come in (start, end) pairs\n");
+}
+
 TEST(PeloDumpCli, UsageAndFileErrors) {
   const fs::path missing = WorkDir() / "no such file.prn";
   struct Case {
