@@ -225,10 +225,12 @@ std::vector<BandFigure> DistributePolyline(const std::vector<ClipPoint>& clipped
                                            const BandWindow& window, const std::vector<BandRows>& bands,
                                            uint16_t bandHeight, uint16_t pageHeight) {
   std::vector<BandFigure> out;
-  // The window test is unsigned: a bounds bottom above row 0 reads as a
-  // large row and passes.
+  // The window's rows are [top, bottom): a figure is seen when its rows
+  // [top, bottom] meet them, so a line on the window's top row, which the
+  // window before does not show, is recorded here. The test is unsigned:
+  // a bounds bottom above row 0 reads as a large row and passes.
   const uint16_t boundsTop = TruncU16(std::max<int16_t>(bounds.top, 0));
-  if (!(boundsTop < window.bottom && window.top < TruncU16(bounds.bottom))) return out;
+  if (!(boundsTop < window.bottom && window.top <= TruncU16(bounds.bottom))) return out;
   if (bandHeight == 0) return out;
 
   const int32_t first = std::max<int32_t>(int32_t{scaled.top} - tile.top, 0) / bandHeight;

@@ -159,9 +159,11 @@ int32_t PortraitScanline(PrintJob& job, const FigureCall& call, const BandWindow
   const Frame f = FrameOf(job);
   const std::optional<ShortRect> scaled = ScaleRect(ScanlineBounds(points), f.tileCount);
   if (!scaled) return 1;
-  // The unscaled row must lie strictly inside the window (unsigned 16-bit).
+  // The unscaled row must be one of the window's rows [top, bottom)
+  // (unsigned 16-bit), the rows the window shows; a row on the top edge
+  // belongs to this window, as no other shows it.
   const uint16_t row = static_cast<uint16_t>(points[0].y);
-  if (!(window.top < row && row < window.bottom)) return 1;
+  if (!(window.top <= row && row < window.bottom)) return 1;
   BrushUse brush(call, false);
   for (int t = 1; t <= f.tileCount; ++t) {
     const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);

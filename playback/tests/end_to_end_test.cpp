@@ -12,6 +12,7 @@
 #include "playback/renderer.h"
 #include "recorder/block_transfer.h"
 #include "recorder/bytes.h"
+#include "recorder/figure_recording.h"
 #include "recorder/geometry.h"
 #include "recorder/image_recording.h"
 #include "recorder/print_job.h"
@@ -219,6 +220,52 @@ TEST(EndToEnd, PosterTilesPutTogetherShowTheEnlargedPage) {
   for (int32_t y = 0; y < 2 * dib.height; y += 3)
     for (int32_t x = 0; x < 2 * dib.width; x += 3)
       ASSERT_EQ(PixelOf(p, 2520 + x, 200 + y), dib.at(x / 2, y / 2)) << x << ", " << y;
+}
+
+// A filled area whose scans cross band edges (at 800, 2400 and, in one
+// scan, both 2400 and 3200), one of them the first scan and one ending
+// exactly on an edge: every row of it comes back painted, and nothing
+// beside it.
+TEST(EndToEnd, AreaAcrossBandEdgesComesBackWithEveryRow) {
+  Job job(1);
+  struct Scan {
+    uint16_t top, bottom, left, right;
+  };
+  const Scan scans[] = {{750, 850, 100, 300}, {850, 1600, 150, 350}, {1600, 1700, 120, 320}, {1700, 3250, 200, 400}};
+  Bytes words;
+  for (const Scan& sc : scans) {
+    for (uint16_t w : {uint16_t{2}, sc.top, sc.bottom, sc.left, sc.right, uint16_t{2}}) {
+      words.push_back(static_cast<uint8_t>(w));
+      words.push_back(static_cast<uint8_t>(w >> 8));
+    }
+  }
+  Bytes brush(280, 0), drawMode(32, 0), window = {0, 0, 0xE4, 0x0C, 0, 0, 0xF6, 0x09};  // rows 0 .. 3300
+  StoreU32(brush.data() + 10 + 4, 0x00C06000);
+  StoreI16(drawMode.data(), 13);  // R2_COPYPEN
+  FigureCall call;
+  call.outputStyle = output_style::kScanList;
+  call.pointCount = 4;
+  call.points = words.data();
+  call.brush = brush.data() + 10;
+  call.drawMode = drawMode.data();
+  call.bandWindow = window.data();
+  ASSERT_EQ(RecordOutput(job.job(), call), 1);
+  const std::vector<Raster> pages = job.Play(nullptr, false);
+  ASSERT_EQ(pages.size(), 1u);
+  const Raster& p = pages[0];
+  const std::array<uint8_t, 3> white{0xFF, 0xFF, 0xFF};
+  const std::array<uint8_t, 3> paint = PixelOf(p, 200, 760);
+  ASSERT_NE(paint, white);
+  for (const Scan& sc : scans) {
+    for (int32_t y = sc.top; y < sc.bottom; ++y) {
+      ASSERT_EQ(PixelOf(p, sc.left, y), paint) << "row " << y;
+      ASSERT_EQ(PixelOf(p, sc.right - 1, y), paint) << "row " << y;
+      ASSERT_EQ(PixelOf(p, sc.left - 1, y), white) << "row " << y;
+      ASSERT_EQ(PixelOf(p, sc.right, y), white) << "row " << y;
+    }
+  }
+  EXPECT_EQ(PixelOf(p, 200, 749), white);
+  EXPECT_EQ(PixelOf(p, 200, 3250), white);
 }
 
 }  // namespace

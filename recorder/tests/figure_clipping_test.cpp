@@ -273,6 +273,17 @@ TEST(DistributePolyline, RecordsPerBand) {
        {1000, 3300, 0, 2550},
        3300,
        {}},
+      // The window's first row is the figure's last: seen, as no other
+      // window shows that row.
+      {"WindowStartingAtTheBoundsBottom",
+       twoBands,
+       kTile1,
+       kTile1,
+       {100, 100, 500, 900},
+       {100, 100, 500, 900},
+       {900, 1600, 0, 2550},
+       3300,
+       {{0, {{100, 100}, {500, 100}, {500, 100}, {500, 900}}}, {1, {{500, 100}, {500, 900}}}}},
       {"WindowEndingAtTheBoundsTop",
        twoBands,
        kTile1,

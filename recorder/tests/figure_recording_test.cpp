@@ -206,9 +206,14 @@ TEST_F(FigureRecording, PortraitScanlineNeedsItsRowInsideTheWindow) {
   EXPECT_EQ(found[0].payload, PenFigure(4, {{7, 850}, {10, 20}, {30, 40}}));
   EXPECT_EQ(found[0].payload.size(), 40u);
 
+  // The window's rows are [top, bottom): its top row is recorded, its
+  // bottom row belongs to the next window.
   Start({});
   EXPECT_EQ(Output(4, 3, line, Window(850, 1600)), 1);
-  EXPECT_TRUE(Records().empty()) << "a row on the window's top edge is not recorded";
+  EXPECT_EQ(Records().size(), 1u) << "a row on the window's top edge is the window's own";
+  Start({});
+  EXPECT_EQ(Output(4, 3, line, Window(0, 850)), 1);
+  EXPECT_TRUE(Records().empty()) << "a row on the window's bottom edge belongs to the next window";
 }
 
 TEST_F(FigureRecording, PortraitScanlineWithAPatternBrushTakesTheTextColour) {
