@@ -11,7 +11,7 @@
 namespace pelo::playback {
 namespace {
 
-namespace style = dump::figure_style;
+namespace style = pelo::figure_style;
 using dump::Figure;
 using dump::FigurePoint;
 
@@ -191,15 +191,15 @@ void DrawFigure(Raster& picture, const SheetFrame& frame, const dump::BandHeader
   BrushPattern brush;
   std::optional<uint32_t> copyColour;
   int32_t penWidth = 1;
-  if (f.form == dump::FigureForm::kPen) {
-    const dump::Pen pen = dump::ReadPen(f.pen.first<dump::figure_layout::kPenSize>());
+  if (f.form == FigureForm::kPen) {
+    const dump::Pen pen = dump::ReadPen(f.pen.first<figure_offset::kPenSize>());
     if (pen.style == dump::pen_style::kNull) return;
     copyColour = pen.colour;
     penWidth = pen.width;
   } else {
     brush = ReadBrush(f.brush.data());
     if (brush.hollow) return;
-    if (f.form == dump::FigureForm::kBrushWithRop) {
+    if (f.form == FigureForm::kBrushWithRop) {
       const std::optional<uint8_t> rop = Rop2Index(f.rop2);
       if (!rop) return;
       index = *rop;

@@ -1,6 +1,4 @@
-// The payload of line and area records (types 4 and 5): the figure's style
-// and item count, an attribute block in one of three forms, then the body
-// of points or scans.
+// Building the payload of line and area records (types 4 and 5).
 #pragma once
 
 #include <cstddef>
@@ -9,31 +7,9 @@
 
 #include "recorder/display_list.h"
 #include "recorder/figure_clipping.h"
+#include "recorder/figure_format.h"
 
 namespace pelo {
-
-namespace figure_style {
-inline constexpr uint16_t kPolyline = 18;
-inline constexpr uint16_t kScanline = 4;
-inline constexpr uint16_t kTurnedScanline = 152;
-inline constexpr uint16_t kScanList = 5;
-inline constexpr uint16_t kTurnedScanList = 153;
-}  // namespace figure_style
-
-// pen: type 4, the 12 pen bytes (zero for no pen), body at 16.
-// brush: type 5, the 270 brush bytes, body at 274.
-// brushWithRop: type 5, the drawing mode's rop2 sign-extended to 32 bits,
-// then the brush, body at 278.
-enum class FigureForm { kPen, kBrush, kBrushWithRop };
-
-namespace figure_offset {
-inline constexpr size_t kStyle = 0;
-inline constexpr size_t kItemCount = 2;
-inline constexpr size_t kAttributes = 4;
-inline constexpr size_t kPenBody = 16;
-inline constexpr size_t kBrushBody = 274;
-inline constexpr size_t kBrushWithRopBody = 278;
-}  // namespace figure_offset
 
 size_t FigureBodyOffset(FigureForm form);
 

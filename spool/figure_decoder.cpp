@@ -11,7 +11,7 @@
 namespace pelo::dump {
 namespace {
 
-namespace lay = figure_layout;
+namespace lay = figure_offset;
 
 template <typename... Parts>
 std::string Cat(const Parts&... parts) {
@@ -128,7 +128,7 @@ const char* FigureStyleName(uint16_t style) {
   }
 }
 
-Pen ReadPen(std::span<const uint8_t, figure_layout::kPenSize> block) {
+Pen ReadPen(std::span<const uint8_t, figure_offset::kPenSize> block) {
   return {LoadU32(block.data() + pen_layout::kStyle), LoadI32(block.data() + pen_layout::kWidth),
           LoadU32(block.data() + pen_layout::kColour)};
 }
@@ -224,7 +224,7 @@ std::optional<PayloadProblem> DecodeFigure(uint16_t type, std::span<const uint8_
   out << ", " << FormName(f.form) << " (body at " << f.bodyOffset << ")\n";
 
   if (f.form == FigureForm::kPen) {
-    const Pen pen = ReadPen(f.pen.first<figure_layout::kPenSize>());
+    const Pen pen = ReadPen(f.pen.first<figure_offset::kPenSize>());
     const char* penName = PenStyleName(pen.style);
     out << indent << "pen: style " << pen.style << " (" << (penName ? penName : "unknown") << "), width "
         << pen.width << ", colour " << Hex32(pen.colour) << '\n';

@@ -18,38 +18,13 @@
 #include <span>
 #include <vector>
 
+#include "recorder/figure_format.h"
 #include "spool/spool_reader.h"
 
 namespace pelo::dump {
 
-namespace figure_layout {
-inline constexpr size_t kStyle = 0;      // u16
-inline constexpr size_t kItemCount = 2;  // u16: points or scans
-inline constexpr size_t kAttributes = 4;
-inline constexpr size_t kRop2 = 4;             // i32, brush form with raster operation
-inline constexpr size_t kPenBody = 16;         // after the 12 pen bytes
-inline constexpr size_t kBrushBody = 274;      // after the 270 brush bytes
-inline constexpr size_t kBrushWithRopBody = 278;
-inline constexpr size_t kPenSize = 12;
-inline constexpr size_t kBrushSize = 270;
-inline constexpr size_t kPointSize = 8;  // i32 x, i32 y
-}  // namespace figure_layout
-static_assert(figure_layout::kAttributes + figure_layout::kPenSize == figure_layout::kPenBody);
-static_assert(figure_layout::kAttributes + figure_layout::kBrushSize == figure_layout::kBrushBody);
-static_assert(figure_layout::kRop2 + 4 + figure_layout::kBrushSize == figure_layout::kBrushWithRopBody);
-
-namespace figure_style {
-inline constexpr uint16_t kPolyline = 18;
-inline constexpr uint16_t kScanline = 4;
-inline constexpr uint16_t kTurnedScanline = 152;
-inline constexpr uint16_t kScanList = 5;
-inline constexpr uint16_t kTurnedScanList = 153;
-}  // namespace figure_style
-
 // "polyline", "scanline", ...; nullptr for a style records never have.
 const char* FigureStyleName(uint16_t style);
-
-enum class FigureForm { kPen, kBrush, kBrushWithRop };
 
 // The pen block: three little-endian 32-bit words.
 namespace pen_layout {
@@ -67,7 +42,7 @@ struct Pen {
   int32_t width = 0;
   uint32_t colour = 0;
 };
-Pen ReadPen(std::span<const uint8_t, figure_layout::kPenSize> block);
+Pen ReadPen(std::span<const uint8_t, figure_offset::kPenSize> block);
 // "solid", "dash", ..., "null"; nullptr for a value a pen does not have.
 const char* PenStyleName(uint32_t style);
 // "copy pen", "xor pen", ...; nullptr outside 1..16.

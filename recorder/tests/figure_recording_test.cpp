@@ -72,6 +72,18 @@ std::vector<uint8_t> DrawMode(int16_t rop2 = 13) {
   return d;
 }
 
+// A landscape Letter page without margins, so that the turned sheet is as
+// wide as the band: page row r lands on sheet column 2550 - r (- 1).
+SettingsFields LandscapeLetter() {
+  SettingsFields f;
+  f.orientation = 2;
+  f.pageWidth = 3300;
+  f.pageHeight = 2550;
+  f.clipExtentY = 2550;
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
+  return f;
+}
+
 class FigureRecording : public ::testing::Test {
  protected:
   void Start(const SettingsFields& f) {
@@ -232,12 +244,7 @@ TEST_F(FigureRecording, PortraitScanlineWithAPatternBrushTakesTheTextColour) {
 }
 
 TEST_F(FigureRecording, LandscapeScanlineTurnsItsHatchAndRunsDownTheSheet) {
-  SettingsFields f;
-  f.orientation = 2;
-  f.pageWidth = 3300;
-  f.pageHeight = 2550;
-  f.clipExtentY = 2550;
-  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
+  const SettingsFields f = LandscapeLetter();
   const std::pair<uint16_t, uint16_t> hatches[] = {{0, 1}, {1, 0}, {2, 3}, {3, 2}};
   for (const auto& [given, recorded] : hatches) {
     SCOPED_TRACE("hatch " + std::to_string(given));
@@ -305,13 +312,7 @@ TEST_F(FigureRecording, ScanWordsThatDoNotAddUpRecordNothing) {
 }
 
 TEST_F(FigureRecording, LandscapePolylineTurnsOntoOneBandAndKeepsBreakMarkers) {
-  SettingsFields f;
-  f.orientation = 2;
-  f.pageWidth = 3300;
-  f.pageHeight = 2550;
-  f.clipExtentY = 2550;
-  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
-  Start(f);
+  Start(LandscapeLetter());
   const std::vector<uint8_t> clip = Words({100, 0, 300, 100});
   ASSERT_EQ(Output(18, 4, PointBytes({{120, 20}, {250, 60}, {400, 60}, {250, 90}}), Window(0, 2550, 0, 3300),
                    nullptr, &clip),
@@ -334,13 +335,7 @@ TEST_F(FigureRecording, LandscapePolylineTurnsOntoOneBandAndKeepsBreakMarkers) {
 // the one between them reaches back into the band before. Every band the
 // area reaches gets its part.
 TEST_F(FigureRecording, LandscapeScanListReachesEveryBandItsScansCover) {
-  SettingsFields f;
-  f.orientation = 2;
-  f.pageWidth = 3300;
-  f.pageHeight = 2550;
-  f.clipExtentY = 2550;
-  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
-  Start(f);
+  Start(LandscapeLetter());
   ASSERT_EQ(Output(5, 3, Words({2, 100, 101, 850, 851, 2, 2, 101, 102, 700, 1000, 2, 2, 102, 103, 840, 860, 2}),
                    Window(0, 2550, 0, 3300)),
             1);
@@ -359,14 +354,7 @@ TEST_F(FigureRecording, LandscapeScanListReachesEveryBandItsScansCover) {
 }
 
 TEST_F(FigureRecording, LandscapePolylineBelowThePrintablePageFails) {
-  SettingsFields f;
-  f.orientation = 2;
-  f.pageWidth = 3300;
-  f.pageHeight = 2550;
-  f.clipExtentY = 2550;
-  f.marginTop = 0;
-  f.marginBottom = 0;
-  Start(f);
+  Start(LandscapeLetter());
   const std::vector<uint8_t> clip = Words({0, 2550, 100, 2600});
   EXPECT_EQ(Output(18, 2, PointBytes({{0, 0}, {10, 10}}), Window(0, 2550, 0, 3300), nullptr, &clip), 0);
   EXPECT_TRUE(Records().empty());
