@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   for (const auto& path : inputs) {
-    std::fprintf(stderr, "running %s\n", path.c_str());
+    std::fprintf(stderr, "running %s\n", path.string().c_str());
     if (!ReadFile(path, bytes)) {
-      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
       return 2;
     }
     // The engine never passes a null pointer, not even for an empty input.
