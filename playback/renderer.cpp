@@ -8,6 +8,7 @@
 
 #include "playback/figure_drawing.h"
 #include "playback/raster_ops.h"
+#include "playback/text_drawing.h"
 #include "recorder/bytes.h"
 #include "recorder/job_settings.h"
 
@@ -257,6 +258,12 @@ bool DrawRecord(Raster& picture, const SheetFrame& frame, const dump::BandHeader
     case 76: return DrawBlockTransfer(picture, frame, payload);
     case 80: return DrawImage(picture, frame, payload);
     case 81: return DrawStretchedImage(picture, frame, payload);
+    case 84: {
+      dump::TextRecord text;
+      if (dump::ReadText(payload, {frame.pagesPerSheet, frame.orientation, frame.tileCount}, text)) return false;
+      DrawText(picture, frame, band, text);
+      return true;
+    }
     default: return false;
   }
 }

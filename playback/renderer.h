@@ -74,9 +74,9 @@ RenderResult RenderSpool(std::span<const uint8_t> stream, const SheetSink& sink,
                          int32_t maxPaperDots = kMaxPaperDots);
 
 // Draws one record's payload onto a picture whose sheet origin lies at
-// (frame.originX, frame.originY). Lines and areas draw only inside `band`,
-// the band that holds the record. False for a type it does not draw, or a
-// line or area record it cannot read.
+// (frame.originX, frame.originY). Lines, areas and text draw only inside
+// `band`, the band that holds the record. False for a type it does not
+// draw, or a line, area or text record it cannot read.
 bool DrawRecord(Raster& picture, const SheetFrame& frame, const dump::BandHeader& band, uint16_t type,
                 std::span<const uint8_t> payload);
 

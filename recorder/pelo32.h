@@ -44,6 +44,15 @@ Q455_EXPORT int32_t Q455_STDCALL StretchDIB32(PELO32_ARGS);
 // PhysPen or 0; a5: brush object or 0; a6: DRAWMODE; a7: clip rectangle or
 // 0; a12: band window.
 Q455_EXPORT int32_t Q455_STDCALL Output32(PELO32_ARGS);
+// a1, a2: page column of the run's left edge, page row of the top of its
+// character cells; a3: clip rectangle or 0; a4: the string (bytes, or
+// 16-bit glyph indices when the font's type is not 0); a5: number of
+// characters; a6: FONTINFO (a raster font file's header without its first
+// 66 bytes, then its character table); a7: DRAWMODE; a8: TEXTXFORM (its
+// first 16 bits: the cell height); a9: 16-bit character advances or 0; a10:
+// opaque rectangle or 0; a11: options (2 fills the opaque rectangle); a12:
+// band window.
+Q455_EXPORT int32_t Q455_STDCALL ExtTextOut32(PELO32_ARGS);
 // These four never touch the job and return 1 with or without one;
 // DeviceSelectBitmap32 creates the empty file "GDI.dat" in the temporary
 // folder.

@@ -11,6 +11,7 @@
 #include "recorder/image_recording.h"
 #include "recorder/pelo32.h"
 #include "recorder/print_job.h"
+#include "recorder/text_recording.h"
 
 namespace {
 
@@ -132,6 +133,25 @@ int32_t Q455_STDCALL StretchDIB32(PELO32_ARGS) {
     const pelo::StretchDibCall call{Block(a1),       Block(a2), Ptr<uint8_t>(a3), Ptr<uint8_t>(a4),
                                     static_cast<uint32_t>(a5), Block(a6), Block(a7)};
     return pelo::RecordStretchDIB(job, call);
+  });
+}
+
+int32_t Q455_STDCALL ExtTextOut32(PELO32_ARGS) {
+  return WithJob([&](pelo::PrintJob& job) {
+    pelo::TextCall call;
+    call.x = I16(a1);
+    call.y = I16(a2);
+    call.clipRect = Ptr<uint8_t>(a3);
+    call.string = Ptr<uint8_t>(a4);
+    call.count = I16(a5);
+    call.fontInfo = Ptr<uint8_t>(a6);
+    call.drawMode = Ptr<uint8_t>(a7);
+    call.textXform = Ptr<uint8_t>(a8);
+    call.charWidths = Ptr<uint8_t>(a9);
+    call.opaqueRect = Ptr<uint8_t>(a10);
+    call.options = I16(a11);
+    call.bandWindow = Ptr<uint8_t>(a12);
+    return pelo::RecordExtTextOut(job, call);
   });
 }
 

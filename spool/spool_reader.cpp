@@ -3,6 +3,7 @@
 #include "spool/block_transfer_decoder.h"
 #include "spool/figure_decoder.h"
 #include "spool/image_decoder.h"
+#include "spool/text_decoder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -415,7 +416,8 @@ PayloadDecoderTable DefaultPayloadDecoders() {
           {5, figure(5)},
           {76, contextFree(DecodeBlockTransfer)},
           {80, contextFree(DecodeImage)},
-          {81, contextFree(DecodeStretchedImage)}};
+          {81, contextFree(DecodeStretchedImage)},
+          {84, TextPayloadDecoder({})}};
 }
 
 DumpResult DumpSpool(std::span<const uint8_t> stream, std::ostream& out, const DumpOptions& options) {

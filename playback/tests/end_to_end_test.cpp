@@ -16,6 +16,8 @@
 #include "recorder/geometry.h"
 #include "recorder/image_recording.h"
 #include "recorder/print_job.h"
+#include "recorder/tests/raster_font_fixture.h"
+#include "recorder/text_recording.h"
 
 namespace pelo::playback {
 namespace {
@@ -266,6 +268,63 @@ TEST(EndToEnd, AreaAcrossBandEdgesComesBackWithEveryRow) {
   }
   EXPECT_EQ(PixelOf(p, 200, 749), white);
   EXPECT_EQ(PixelOf(p, 200, 3250), white);
+}
+
+// Text drawn one page per sheet comes back as the font's pixels at their
+// places: ink in the text colour exactly where a glyph has it, the rest of
+// the cell white; the run crosses a band edge (portrait rows 800, landscape
+// page columns 800), so every band's part must be there.
+TEST(EndToEnd, TextComesBackAsTheFontsPixels) {
+  const std::vector<testing::FixtureGlyph> glyphs = {
+      {{"#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######"}},
+      {{"###...", "#..#..", "###...", "#..#..", "#...#.", "#....#", "......"}},
+      {{"..#...", ".#.#..", "#...#.", "#####.", "#...#.", "#...#.", "#...#."}},
+  };
+  const testing::RasterFontFixture font = testing::MakeRasterFont('X', glyphs, 7);
+  const std::string text = "XYZYX";
+  const Bytes xform = {7, 0};
+  Bytes drawMode(32, 0);
+  StoreU32(drawMode.data() + 28, 0x00FF0000);  // blue
+  const std::array<uint8_t, 3> white{0xFF, 0xFF, 0xFF}, blue{0xFF, 0, 0};
+
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    Job job(1, landscape);
+    const int16_t x = landscape ? 790 : 300, y = landscape ? 500 : 797;
+    TextCall call;
+    call.x = x;
+    call.y = y;
+    call.string = reinterpret_cast<const uint8_t*>(text.data());
+    call.count = static_cast<int32_t>(text.size());
+    call.fontInfo = font.block();
+    call.drawMode = drawMode.data();
+    call.textXform = xform.data();
+    // The driver draws band by band: rows (portrait) or page columns
+    // (landscape) 0..800 and 800..1600.
+    for (const uint16_t from : {uint16_t{0}, uint16_t{800}}) {
+      Bytes window(8);
+      StoreU16(window.data(), landscape ? 0 : from);
+      StoreU16(window.data() + 2, landscape ? 2550 : from + 800);
+      StoreU16(window.data() + 4, landscape ? from : 0);
+      StoreU16(window.data() + 6, landscape ? from + 800 : 2550);
+      call.bandWindow = window.data();
+      ASSERT_EQ(RecordExtTextOut(job.job(), call), 1);
+    }
+    const std::vector<Raster> pages = job.Play(nullptr, false);
+    ASSERT_EQ(pages.size(), 1u);
+    for (size_t k = 0; k < text.size(); ++k) {
+      const auto& rows = glyphs[static_cast<size_t>(text[k] - 'X')].rows;
+      for (int32_t r = 0; r < 7; ++r) {
+        for (int32_t c = 0; c < 6; ++c) {
+          const bool ink = rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#';
+          ASSERT_EQ(PixelOf(pages[0], x + 6 * static_cast<int32_t>(k) + c, y + r), ink ? blue : white)
+              << "character " << k << ", row " << r << ", column " << c;
+        }
+      }
+    }
+    EXPECT_EQ(PixelOf(pages[0], x - 1, y), white);
+    EXPECT_EQ(PixelOf(pages[0], x + 30, y + 6), white);
+  }
 }
 
 }  // namespace

@@ -250,13 +250,26 @@ TEST(Renderer, StretchedImagesFillTheirRectangleMirroredWhenTheHeightIsNegative)
   EXPECT_EQ(upright.at(2 + 30, 3 + 14), kWhite);
 }
 
-TEST(Renderer, RecordsItDoesNotDrawAreSkippedAndCounted) {
-  // Text that is not the empty-sheet filler.
-  const Rendered r = Render(Stream({{{84, Bytes(12, 0)}, {84, Bytes(3, 1)}, {84, {}}, {80, Image(0, 0, {{kRed}})}}}));
+TEST(Renderer, EveryRecordTypeIsDrawnAndOthersAreRefused) {
+  // Text that is not the empty-sheet filler: a band run of no glyphs, with
+  // its 4 terminating zero bytes.
+  Bytes noGlyphs(32, 0);
+  noGlyphs[0] = 1;
+  const Rendered r = Render(Stream({{{84, noGlyphs}, {80, Image(0, 0, {{kRed}})}}}));
   ASSERT_TRUE(r.result.check.ok) << r.result.check.message;
-  EXPECT_EQ(r.result.stats.drawn, 1u);
-  EXPECT_EQ(r.result.stats.skipped, (std::map<uint16_t, uint64_t>{{84, 3}}));
+  EXPECT_EQ(r.result.stats.drawn, 2u);
+  EXPECT_TRUE(r.result.stats.skipped.empty());
   EXPECT_EQ(r.at(2, 3), kRed);
+
+  // A type it does not know, and records it cannot read, are not drawn;
+  // the playback counts them as skipped.
+  Raster picture(70, 104);
+  SheetFrame frame;
+  frame.orientation = 1, frame.pagesPerSheet = 1;
+  const dump::BandHeader band{0, 48, 64, 48};
+  EXPECT_FALSE(DrawRecord(picture, frame, band, 99, noGlyphs));
+  EXPECT_FALSE(DrawRecord(picture, frame, band, 84, Bytes(12, 0)));
+  EXPECT_FALSE(DrawRecord(picture, frame, band, 4, Bytes(3, 1)));
 }
 
 TEST(Renderer, RefusesMalformedStreamsAndPaperItDoesNotDraw) {

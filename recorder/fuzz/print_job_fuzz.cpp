@@ -1,6 +1,6 @@
 // Drives a whole job with arbitrary settings and an arbitrary sequence of
 // page ends, page turns, appended records, block transfers, images (with
-// the real scaling library) and lines and areas, then checks that whatever the recorder sends
+// the real scaling library), lines and areas and text, then checks that whatever the recorder sends
 // is a well-formed stream whose records all decode. Sizes stay small enough
 // for the fuzzer's memory limit; positions and sources are free.
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "recorder/figure_recording.h"
 #include "recorder/image_recording.h"
 #include "recorder/print_job.h"
+#include "recorder/text_recording.h"
 #include "spool/spool_reader.h"
 
 namespace {
@@ -137,6 +138,85 @@ void DrawFigure(pelo::PrintJob& job, Input& in) {
   pelo::RecordOutput(job, call);
 }
 
+// ExtTextOut32 with a generated raster font: the whole file in one block
+// whose size field tells its end, glyph widths and bit offsets free (past
+// the end too), a character table that may claim more than the file holds,
+// a string of exactly `count` characters (a 16-bit one may end early at a
+// zero index, with `count` larger than what it holds) and advances for
+// every character it holds.
+void DrawText(pelo::PrintJob& job, Input& in) {
+  const uint8_t firstChar = in.Byte();
+  const uint8_t lastChar = static_cast<uint8_t>(firstChar + in.Byte() % 12);
+  const uint16_t cellHeight = in.Byte() % 40;
+  // lastChar may wrap below firstChar: a font without a table.
+  const int entries = std::max(0, int{lastChar} - firstChar + 2);
+  const size_t claimed = static_cast<size_t>(in.Byte() % 8 == 0 ? entries / 2 : entries);  // a table cut short
+  std::vector<uint8_t> file(66 + 82 + 6 * claimed, 0);
+  uint8_t* font = file.data() + 66;
+  pelo::StoreI16(font, in.Byte() % 3 == 0 ? 1 : 0);
+  font[29] = firstChar;
+  font[30] = lastChar;
+  std::vector<uint16_t> widths(claimed);
+  for (size_t i = 0; i < claimed; ++i) {
+    widths[i] = in.Byte() % 4 == 0 ? in.U16() % 300 : in.Byte() % 24;
+    pelo::StoreU16(font + 82 + 6 * i, widths[i]);
+  }
+  for (size_t i = 0; i < claimed; ++i) {
+    const size_t bytes = (size_t{widths[i]} + 7) / 8 * cellHeight;
+    uint32_t offset = static_cast<uint32_t>(file.size());
+    if (in.Byte() % 16 == 0) {
+      offset = static_cast<uint32_t>(file.size() + in.U16());  // past the end
+    } else {
+      for (size_t b = 0; b < bytes; ++b) file.push_back(in.Byte());
+      font = file.data() + 66;
+    }
+    pelo::StoreU32(font + 82 + 6 * i + 2, offset);
+  }
+  pelo::StoreU32(file.data() + 2, static_cast<uint32_t>(file.size()));
+  font = file.data() + 66;
+  const bool wide = pelo::LoadI16(font) != 0;
+
+  const int32_t count = in.Byte() % 48;
+  std::vector<uint8_t> string;
+  int32_t holds = count;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint16_t code = in.Byte() % 8 == 0 ? in.U16() : static_cast<uint16_t>(firstChar + in.Byte() % 14);
+    if (wide) {
+      const uint16_t index = static_cast<uint16_t>(code - firstChar);
+      string.push_back(static_cast<uint8_t>(index));
+      string.push_back(static_cast<uint8_t>(index >> 8));
+      if (index == 0) {
+        holds = k + 1;
+        break;
+      }
+    } else {
+      string.push_back(static_cast<uint8_t>(code));
+    }
+  }
+  std::vector<uint8_t> advances(2 * static_cast<size_t>(holds));
+  for (int32_t k = 0; k < holds; ++k) pelo::StoreI16(advances.data() + 2 * k, in.Around(60));
+  std::vector<uint8_t> drawMode(32, 0x33), clip(8), opaque(8), window(8), xform(2);
+  pelo::StoreU16(xform.data(), cellHeight);
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(clip.data() + 2 * i, in.Around(9000));
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(opaque.data() + 2 * i, in.Around(9000));
+  for (int i = 0; i < 4; ++i) pelo::StoreU16(window.data() + 2 * i, in.U16() % 9000);
+  const uint8_t pick = in.Byte();
+  pelo::TextCall call;
+  call.x = in.Around(9000);
+  call.y = in.Around(9000);
+  call.clipRect = (pick & 1) ? clip.data() : nullptr;
+  call.string = string.empty() ? nullptr : string.data();
+  call.count = count;
+  call.fontInfo = font;
+  call.drawMode = drawMode.data();
+  call.textXform = xform.data();
+  call.charWidths = (pick & 2) ? advances.data() : nullptr;
+  call.opaqueRect = (pick & 4) ? opaque.data() : nullptr;
+  call.options = (pick & 8) ? 2 : static_cast<int16_t>(pick >> 4);
+  call.bandWindow = window.data();
+  pelo::RecordExtTextOut(job, call);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -218,6 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           DrawImage(job, in, op & 1);
         } else if (op & 0x40) {
           DrawFigure(job, in);
+        } else if (op & 0x20) {
+          DrawText(job, in);
         } else {
           // A block transfer without source or brush, appended anywhere.
           const int tile = in.Byte() % 10;

@@ -119,7 +119,7 @@ TEST_F(Pelo32Exports, OnlyAPrinterFolderBelowPrintersOpens) {
 
 TEST_F(Pelo32Exports, WithoutAJobEveryCallThatRecordsFails) {
   for (Export fn : {OnePageDump32, SetToLandscape, SetToPortrait, BitBlt32, DevStretchBlt32, DIBitsToDevice32,
-                    StretchDIB32, Output32}) {
+                    StretchDIB32, Output32, ExtTextOut32}) {
     EXPECT_EQ(Call(fn), 0);
   }
   EXPECT_EQ(CallEndDoc(), 0);
@@ -170,6 +170,44 @@ TEST_F(Pelo32Exports, Output32TakesTheLowHalvesAndRecordsTheFigure) {
   record.record(5, payload.v);
   EXPECT_NE(std::search(file.begin(), file.end(), record.v.begin(), record.v.end()), file.end())
       << "a type-5 scanline record with the brush";
+}
+
+// x, y, the count and the options travel in the low halves; the font block
+// starts 66 bytes into its file.
+TEST_F(Pelo32Exports, ExtTextOut32TakesTheLowHalvesAndRecordsTheRun) {
+  ASSERT_EQ(StartDoc({}), 1);
+  // One glyph 'A', 2 x 2: "#." over ".#"; the file is 162 bytes.
+  std::vector<uint8_t> font(162, 0);
+  pelo::StoreU32(font.data() + 2, 162);
+  font[66 + 29] = 'A';
+  font[66 + 30] = 'A';
+  pelo::StoreU16(font.data() + 66 + 82, 2);
+  pelo::StoreU32(font.data() + 66 + 84, 160);
+  pelo::StoreU32(font.data() + 66 + 90, 162);
+  font[160] = 0x80;
+  font[161] = 0x40;
+  std::vector<uint8_t> text = {'A'}, drawMode(32, 0), xform = {2, 0}, window(8, 0);
+  pelo::StoreI16(drawMode.data() + 2, 1);
+  pelo::StoreU32(drawMode.data() + 24, 0x00FFFFFF);
+  pelo::StoreU32(drawMode.data() + 28, 0x000000FF);
+  pelo::StoreU16(window.data() + 2, 800);   // bottom
+  pelo::StoreU16(window.data() + 6, 2550);  // right
+  const auto at = [](const auto& v) { return reinterpret_cast<uintptr_t>(v.data()); };
+  EXPECT_EQ(ExtTextOut32(0xFFFF0064, 0x1234000A, 0, at(text), 0x56780001, at(font) + 66, at(drawMode), at(xform), 0, 0,
+                         0xAAAA0002, at(window)),
+            1);
+  EXPECT_EQ(ExtTextOut32(100, 10, 0, at(text), 1, 0, at(drawMode), at(xform), 0, 0, 0, at(window)), 0) << "no font";
+  EXPECT_EQ(Call(OnePageDump32), 1);
+  ASSERT_EQ(CallEndDoc(), 1);
+  const auto file = ReadFile(printer / "job-1.prn");
+  Bytes payload;
+  payload.u32(100).u32(10).u32(1).u32(2).u32(0x000000FF).u32(0x00FFFFFF).u16(1).u16(2);
+  payload.u16(0).u16(0).u16(2550).u16(800);  // the band window stands in for clip and opaque rectangle
+  payload.u32(2).u16(2).u32(2).raw({0, 255, 0, 0, 255, 0, 0, 0}).zeros(4);
+  Bytes record;
+  record.record(84, payload.v);
+  EXPECT_NE(std::search(file.begin(), file.end(), record.v.begin(), record.v.end()), file.end())
+      << "a type-84 record of one glyph";
 }
 
 TEST_F(Pelo32Exports, DeviceSelectBitmapCreatesGdiDatWithoutTruncatingIt) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "spool/spool_reader.h"
+#include "spool/text_decoder.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: pelo-dump [--summary] FILE\n"
+    "usage: pelo-dump [--summary] [--glyphs] FILE\n"
     "       pelo-dump --help\n";
 
 constexpr const char* kHelp =
@@ -23,10 +24,15 @@ constexpr const char* kHelp =
     "structure: header fields, then every sheet, band and record.\n"
     "\n"
     "  --summary   list the header and one line per sheet only\n"
+    "  --glyphs    draw every glyph image of the text records as text art below\n"
+    "              its glyph's line: one line per pixel row, top row first,\n"
+    "              '.' for no ink (0), ':' '+' '*' for rising grey values\n"
+    "              (1-85, 86-170, 171-254) and '#' for full ink (255)\n"
     "  --help      show this text\n"
     "  --          end of options (for a FILE starting with '-')\n"
     "\n"
-    "\"@N\" in the listing is the byte offset N in the file, in decimal.\n"
+    "\"@N\" in the listing is the byte offset N in the file, in decimal; \"at N\"\n"
+    "within a record's lines counts from the record's first payload byte.\n"
     "The listing goes to standard output; the first problem found ends it\n"
     "with one message on standard error naming the offset of the problem.\n"
     "\n"
@@ -55,6 +61,8 @@ int main(int argc, char** argv) {
     }
     if (!optionsEnded && arg == "--summary") {
       options.summary = true;
+    } else if (!optionsEnded && arg == "--glyphs") {
+      options.decoders[84] = pelo::dump::TextPayloadDecoder({.glyphImages = true});
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {

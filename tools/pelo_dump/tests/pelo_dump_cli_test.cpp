@@ -106,6 +106,79 @@ TEST(PeloDumpCli, FigureRecordsAreListedAndChecked) {
                              "has xCount 3, an odd number; x values come in (start, end) pairs\n");
 }
 
+// A stream of one band holding one type-84 record, under a header whose
+// orientation and pages per sheet choose the record's layout.
+std::vector<uint8_t> TextStream(uint16_t orientation, uint16_t pagesPerSheet, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> header = test_streams::SampleHeader(1);
+  test_streams::PutU16(header, 60, orientation);
+  test_streams::PutU16(header, 84, pagesPerSheet);
+  test_streams::StreamBuilder s;
+  s.Raw(header);
+  s.U16(1).Band(0, 64, 2400, 64, static_cast<uint32_t>(6 + payload.size())).Record(84, payload);
+  return s.bytes();
+}
+
+// A portrait band run at x 100, top 40 of one glyph 3 wide and 2 rows high
+// (stored bottom row first: 0 255 0, then 255 128 255), 28 + 10 + 8 + 4
+// bytes; its payload starts at 134.
+std::vector<uint8_t> BandRun(uint8_t terminatorByte) {
+  test_streams::StreamBuilder p;
+  p.U32(100).U32(40).U32(1).U32(2).U32(0x000000FF).U32(0x00FFFFFF).U16(1).U16(0);
+  p.U32(3).U16(3).U32(2).Raw({0, 255, 0, 0, 255, 128, 255, 0});
+  p.Raw({0, terminatorByte, 0, 0});
+  return p.bytes();
+}
+
+TEST(PeloDumpCli, TextRecordsAreListedWithTheirGlyphsOnRequest) {
+  const fs::path file = WriteFile("text.prn", TextStream(1, 1, BandRun(0)));
+  const std::string record =
+      "    record 1 @128: type 84, text, length 50\n"
+      "      text: band run (one page per sheet, portrait), 1 glyph from x 100, top 40, rows 2\n"
+      "      colours: text 0x000000FF, background 0x00FFFFFF, bkMode 1, options 0\n"
+      "      glyph 1 at 28: width 3, advance 3, rows 2, stride 4; left edge 100\n";
+  const std::string end = "end of stream @184: 1 sheet, 1 band, 1 record\n";
+  const ProgramRun plain = RunDump(Quoted(file));
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find(record + end), std::string::npos) << plain.out;
+  const ProgramRun art = RunDump("--glyphs " + Quoted(file));
+  EXPECT_EQ(art.status, 0) << art.err;
+  EXPECT_NE(art.out.find(record + "        #+#\n        .#.\n" + end), std::string::npos) << art.out;
+
+  // The same header fields choose the landscape piece and the scaled run.
+  test_streams::StreamBuilder piece;  // sheetX 900, column 12, 1 x 2 pixels
+  piece.U32(900).U32(12).U32(1).U32(1).U32(0).U32(0).U16(0).U16(0).U32(2).U16(2).U32(1).Raw({255, 86, 0, 0});
+  const ProgramRun landscape = RunDump("--glyphs " + Quoted(WriteFile("piece.prn", TextStream(2, 1, piece.bytes()))));
+  EXPECT_EQ(landscape.status, 0) << landscape.err;
+  EXPECT_NE(landscape.out.find("      visibleRows: 2 (again 2), advance 1\n"
+                               "      piece at 38: 2 x 1 pixels, stride 4; sheet columns 900 to 902, rows 12 to 13\n"
+                               "        #+\n"),
+            std::string::npos)
+      << landscape.out;
+  test_streams::StreamBuilder scaled;  // one glyph 1 x 1 at (7, 8)
+  scaled.U32(7).U32(8).U32(1).U32(1).U32(0x00FF0000).U32(1).U16(1).Raw({200, 0, 0, 0});
+  const ProgramRun fourUp = RunDump("--glyphs " + Quoted(WriteFile("scaled.prn", TextStream(1, 4, scaled.bytes()))));
+  EXPECT_EQ(fourUp.status, 0) << fourUp.err;
+  EXPECT_NE(fourUp.out.find("      colour: text 0x00FF0000\n"
+                            "      glyph 1 at 20: width 1, advance 1, rows 1, stride 4; left edge 7\n"
+                            "        *\n"),
+            std::string::npos)
+      << fourUp.out;
+}
+
+// A malformed text record ends the listing with one message at its file
+// offset (payload start 134 + 47), in both listing modes.
+TEST(PeloDumpCli, MalformedTextRecordExitsOneAtItsOffset) {
+  const fs::path file = WriteFile("bad-text.prn", TextStream(1, 1, BandRun(1)));
+  for (const char* mode : {"", "--summary ", "--glyphs "}) {
+    SCOPED_TRACE(mode);
+    const ProgramRun r = RunDump(mode + Quoted(file));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pelo-dump: " + file.string() +
+                         ": offset 181: record 1 (type 84, text) in band 1 of 1 on sheet 1: terminating byte 2 of 4 "
+                         "is 1, not 0\n");
+  }
+}
+
 TEST(PeloDumpCli, UsageAndFileErrors) {
   const fs::path missing = WorkDir() / "no such file.prn";
   struct Case {
@@ -130,6 +203,7 @@ TEST(PeloDumpCli, UsageAndFileErrors) {
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
   }
   EXPECT_NE(RunDump("--help").out.find("Exit status:"), std::string::npos);
+  EXPECT_NE(RunDump("--help").out.find("  --glyphs "), std::string::npos);
 }
 
 }  // namespace

@@ -105,6 +105,36 @@ TEST(PeloRenderCli, WritesOnePictureASheetAndSaysSo) {
   EXPECT_FALSE(fs::exists(dir / "one" / "sheet-001.png"));
 }
 
+// Text is drawn, not counted as a record type left out: a portrait band run
+// of one blue glyph dot at (30, 40) over its red rectangle (29, 39) to
+// (32, 42), on the 100 x 200 page of TwoSheets.
+TEST(PeloRenderCli, DrawsText) {
+  const fs::path dir = WorkDir();
+  std::vector<uint8_t> bytes = TwoSheets();
+  bytes.resize(114);
+  PutU16(bytes, 112, 1);
+  StreamBuilder text;
+  text.U32(30).U32(40).U32(1).U32(1).U32(0x00FF0000).U32(0x000000FF).U16(2).U16(2);
+  text.U16(29).U16(39).U16(32).U16(42);
+  text.U32(1).U16(1).U32(1).Raw({255, 0, 0, 0}).U32(0);
+  StreamBuilder s;
+  s.Raw(bytes);
+  s.U16(1).Band(0, 200, 100, 200, static_cast<uint32_t>(6 + text.size())).Record(84, text.bytes());
+  const fs::path file = Write(dir, s.bytes());
+  const ProgramRun r = RunRender(dir, "\"" + file.string() + "\" -o \"" + (dir / "pics").string() + "\"");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sheet 1 of 1: " + (dir / "pics" / "sheet-001.png").string() + ", 100 x 200 at 300 dpi\n");
+  const Png png = ReadPng(dir / "pics" / "sheet-001.png");
+  ASSERT_EQ(png.width, 100u);
+  auto rgb = [&](size_t x, size_t y) {
+    const size_t at = (y * 100 + x) * 3;
+    return std::vector<uint8_t>(png.rgb.begin() + at, png.rgb.begin() + at + 3);
+  };
+  EXPECT_EQ(rgb(30, 40), (std::vector<uint8_t>{0, 0, 0xFF})) << "the glyph in the text colour";
+  EXPECT_EQ(rgb(31, 41), (std::vector<uint8_t>{0xFF, 0, 0})) << "the background colour";
+  EXPECT_EQ(rgb(32, 41), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF})) << "paper beside the rectangle";
+}
+
 TEST(PeloRenderCli, MalformedStreamsAndBadArgumentsGetOneMessage) {
   const fs::path dir = WorkDir();
   std::vector<uint8_t> bytes = TwoSheets();
