@@ -11,6 +11,7 @@ packages=(
   libswscale-dev libavutil-dev
   libpng-dev
   cups-daemon cups-client libcups2-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

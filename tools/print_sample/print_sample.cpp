@@ -7,12 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "recorder/bytes.h"
 #include "recorder/job_settings.h"
 #include "recorder/pelo32.h"
+#include "recorder/short_rect.h"
+#include "tools/raster_font/raster_font_file.h"
 
 namespace {
 
@@ -26,6 +31,7 @@ struct Options {
   int paperSize = 9;  // A4
   bool landscape = false;
   int dibDepth = 24;
+  std::string fonts = Q455_SAMPLE_FONT_DIR;
 };
 
 void Usage(FILE* to) {
@@ -41,7 +47,11 @@ void Usage(FILE* to) {
                "  --letter             Letter paper instead of A4\n"
                "  --landscape          landscape pages\n"
                "  --dib-depth N        bits per pixel of the photograph: 1, 4, 8 or 24 (default 24)\n"
-               "Exit status: 0 printed, 1 the recorder refused or the printer did not open, 2 usage.\n");
+               "  --fonts DIR          folder of the raster fonts of the text, made by the host build\n"
+               "                       (default %s)\n"
+               "Exit status: 0 printed, 1 a font is missing or unusable, the recorder refused or the\n"
+               "printer did not open, 2 usage.\n",
+               Q455_SAMPLE_FONT_DIR);
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -248,22 +258,12 @@ void PutWords(std::vector<uint8_t>& out, std::initializer_list<int> words) {
   }
 }
 
-// Lines and areas: a zigzag and a star outline (polylines), a disc and a
-// triangle filled as scan lists, and rows of dashes (scanlines). A driver
-// that renders a landscape page hands its lines over band by band, so each
-// polyline goes once per band window there; elsewhere one window covers
-// the page.
-void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16_t pageHeight, bool landscapeBands) {
+// The band windows (top, bottom, left, right) a driver hands its lines and
+// text over in. A driver that renders a landscape page does so band by
+// band: its bands are columns of the page, 800 dots at 300 dpi and 400 at
+// 600. Elsewhere one window covers the page.
+std::vector<std::vector<uint8_t>> BandWindows(int m, uint16_t pageWidth, uint16_t pageHeight, bool landscapeBands) {
   const int bandHeight = 800 / m;
-  const uint16_t polyline = 18, scanline = 4, scanList = 5;
-  // Areas are painted with the brush as it is (R2_COPYPEN).
-  std::vector<uint8_t> drawMode = art.drawMode;
-  pelo::StoreI16(drawMode.data(), 13);
-  const auto output = [&](uint16_t style, size_t count, const std::vector<uint8_t>& data, const std::vector<uint8_t>& pen,
-                          const std::vector<uint8_t>* brush, const std::vector<uint8_t>& window) {
-    Output32(style, count, Addr(data), Addr(pen), brush != nullptr ? Addr(*brush) : 0, Addr(drawMode), 0, 0, 0, 0, 0,
-             Addr(window));
-  };
   std::vector<std::vector<uint8_t>> windows;
   if (landscapeBands) {
     for (int left = 0; left < pageWidth; left += bandHeight) {
@@ -276,6 +276,23 @@ void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16
     PutWords(w, {0, pageHeight, 0, pageWidth});
     windows.push_back(w);
   }
+  return windows;
+}
+
+// Lines and areas: a zigzag and a star outline (polylines), a disc and a
+// triangle filled as scan lists, and rows of dashes (scanlines). Each
+// polyline goes once per band window.
+void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16_t pageHeight,
+                 const std::vector<std::vector<uint8_t>>& windows) {
+  const uint16_t polyline = 18, scanline = 4, scanList = 5;
+  // Areas are painted with the brush as it is (R2_COPYPEN).
+  std::vector<uint8_t> drawMode = art.drawMode;
+  pelo::StoreI16(drawMode.data(), 13);
+  const auto output = [&](uint16_t style, size_t count, const std::vector<uint8_t>& data, const std::vector<uint8_t>& pen,
+                          const std::vector<uint8_t>* brush, const std::vector<uint8_t>& window) {
+    Output32(style, count, Addr(data), Addr(pen), brush != nullptr ? Addr(*brush) : 0, Addr(drawMode), 0, 0, 0, 0, 0,
+             Addr(window));
+  };
   const std::vector<uint8_t>& whole = windows.front();
 
   const int margin = 150 * m, top = margin + 90 * m;
@@ -331,6 +348,239 @@ void DrawFigures(const Artwork& art, int page, int m, uint16_t pageWidth, uint16
   }
 }
 
+// The raster fonts of the sample text, read from .fnt files made for the
+// document's resolution: <family>-<points>pt-<dpi>dpi.fnt.
+struct SampleFont {
+  std::vector<uint8_t> bytes;  // the whole file; the driver's font block starts 66 bytes in
+  // A copy whose type says that strings hold 16-bit glyph indices.
+  std::vector<uint8_t> wideBytes;
+  uint16_t cellHeight = 0;
+  uint8_t firstChar = 0;
+  std::vector<uint16_t> widths;  // by character from firstChar
+
+  uintptr_t Info(bool wide) const { return Addr(wide ? wideBytes : bytes) + pelo::raster_font::kFontInfoOffset; }
+  int Width(const std::string& text) const {
+    int w = 0;
+    for (unsigned char c : text) w += widths[c - firstChar];
+    return w;
+  }
+};
+
+struct SampleFonts {
+  SampleFont sans10, sans14, sans24, serif12;
+};
+
+// Words of the serif line, in code page 1252 (Latin-1 here).
+const std::string kSerifLine = "Serif 12 pt: caf\xE9, na\xEFve, Gr\xFC\xDF" "e";
+
+// Reads one font and checks it: a sound raster font file for this
+// resolution that has every character the sample prints with it.
+bool LoadFont(const std::string& folder, const char* name, int dpi, const std::string& extraCharacters,
+              SampleFont& font) {
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr,
+                 "pelo-print-sample: %s: cannot read the font file (the host build makes the fonts; --fonts names "
+                 "their folder)\n",
+                 path.c_str());
+    return false;
+  }
+  font.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "pelo-print-sample: %s: cannot read the font file\n", path.c_str());
+    return false;
+  }
+  const pelo::raster_font::ReadResult r = pelo::raster_font::ReadRasterFont(font.bytes);
+  if (!r.ok) {
+    std::fprintf(stderr, "pelo-print-sample: %s: not a usable raster font: %s\n", path.c_str(), r.message.c_str());
+    return false;
+  }
+  if (r.font.verticalDpi != dpi || r.font.horizontalDpi != dpi) {
+    std::fprintf(stderr, "pelo-print-sample: %s: made for %u x %u dpi, the document is printed at %d dpi\n",
+                 path.c_str(), unsigned{r.font.horizontalDpi}, unsigned{r.font.verticalDpi}, dpi);
+    return false;
+  }
+  std::string needed = extraCharacters;
+  for (int c = 32; c <= 126; ++c) needed += static_cast<char>(c);
+  for (unsigned char c : needed) {
+    if (!r.font.Covers(c)) {
+      std::fprintf(stderr, "pelo-print-sample: %s: has no character %u, which the sample prints\n", path.c_str(),
+                   unsigned{c});
+      return false;
+    }
+  }
+  font.cellHeight = r.font.cellHeight;
+  font.firstChar = r.font.firstChar;
+  font.widths.clear();
+  for (size_t i = 0; i + 1 < r.font.entries.size(); ++i) font.widths.push_back(r.font.entries[i].width);
+  font.wideBytes = font.bytes;
+  pelo::StoreU16(font.wideBytes.data() + pelo::raster_font::offset::kType, 1);
+  return true;
+}
+
+bool LoadFonts(const std::string& folder, int dpi, SampleFonts& fonts) {
+  const auto name = [&](const char* family, int points) {
+    return std::string(family) + "-" + std::to_string(points) + "pt-" + std::to_string(dpi) + "dpi.fnt";
+  };
+  return LoadFont(folder, name("sans", 10).c_str(), dpi, "", fonts.sans10) &&
+         LoadFont(folder, name("sans", 14).c_str(), dpi, "", fonts.sans14) &&
+         LoadFont(folder, name("sans", 24).c_str(), dpi, "", fonts.sans24) &&
+         LoadFont(folder, name("serif", 12).c_str(), dpi, kSerifLine, fonts.serif12);
+}
+
+// One run of text as the driver hands it over: a string in a font and
+// colour, optionally 16-bit glyph indices, clipped, on an opaque
+// background or with advances of its own.
+struct TextRun {
+  int x = 0, y = 0;
+  const SampleFont* font = nullptr;
+  std::string text;
+  uint32_t colour = 0;  // 0x00BBGGRR
+  bool wide = false;
+  const pelo::ShortRect* clip = nullptr;
+  const pelo::ShortRect* opaque = nullptr;  // filled with `background`
+  uint32_t background = 0;
+  const std::vector<int16_t>* advances = nullptr;
+};
+
+std::vector<uint8_t> RectBytes(const pelo::ShortRect& r) {
+  std::vector<uint8_t> b;
+  PutWords(b, {r.left, r.top, r.right, r.bottom});
+  return b;
+}
+
+// Hands the run over once per band window.
+void TextOut(const TextRun& run, const std::vector<std::vector<uint8_t>>& windows) {
+  std::vector<uint8_t> string;
+  for (unsigned char c : run.text) {
+    if (run.wide) {
+      PutWords(string, {c - run.font->firstChar});  // the glyph's index in the character table
+    } else {
+      string.push_back(c);
+    }
+  }
+  std::vector<uint8_t> drawMode(32, 0);
+  pelo::StoreI16(drawMode.data(), 13);                                // R2_COPYPEN
+  pelo::StoreI16(drawMode.data() + 2, run.opaque != nullptr ? 2 : 1);  // OPAQUE or TRANSPARENT
+  pelo::StoreU32(drawMode.data() + 24, run.background);
+  pelo::StoreU32(drawMode.data() + 28, run.colour);
+  std::vector<uint8_t> xform(32, 0);
+  pelo::StoreU16(xform.data(), run.font->cellHeight);
+  std::vector<uint8_t> advances;
+  if (run.advances != nullptr) {
+    for (int16_t a : *run.advances) PutWords(advances, {a});
+  }
+  const std::vector<uint8_t> clip = run.clip != nullptr ? RectBytes(*run.clip) : std::vector<uint8_t>{};
+  const std::vector<uint8_t> opaque = run.opaque != nullptr ? RectBytes(*run.opaque) : std::vector<uint8_t>{};
+  for (const auto& window : windows) {
+    ExtTextOut32(pelo::TruncU16(run.x), pelo::TruncU16(run.y), run.clip != nullptr ? Addr(clip) : 0, Addr(string),
+                 run.text.size(), run.font->Info(run.wide), Addr(drawMode), Addr(xform),
+                 run.advances != nullptr ? Addr(advances) : 0, run.opaque != nullptr ? Addr(opaque) : 0,
+                 run.opaque != nullptr ? 2 : 0, Addr(window));
+  }
+}
+
+// Text in four sizes: white on the title bar (on an opaque rectangle of the
+// bar's colour, so that it reads wherever the bar is), then a block right
+// of the photographs: a large heading, a serif line with Latin-1 letters,
+// coloured words, words on a yellow ground, words as 16-bit glyph
+// indices, a run cut by a clip rectangle, one across the band edge at row
+// 1600 (column 1600 of a landscape page) and a letter-spaced line with
+// advances of its own.
+void DrawText(const SampleFonts& fonts, int page, int m, const std::vector<std::vector<uint8_t>>& windows) {
+  const int margin = 150 * m, left = 1240 * m;
+  TextRun title;
+  title.x = margin + 20 * m, title.y = margin + 6 * m;
+  title.font = &fonts.sans10;
+  title.text = "Q455 sample page " + std::to_string(page);
+  title.colour = 0x00FFFFFF;
+  const pelo::ShortRect bar{pelo::TruncI16(title.x - 10 * m), pelo::TruncI16(margin),
+                            pelo::TruncI16(title.x + fonts.sans10.Width(title.text) + 10 * m),
+                            pelo::TruncI16(margin + 60 * m)};
+  title.opaque = &bar;
+  title.background = 0x00603010;
+  TextOut(title, windows);
+
+  TextRun heading;
+  heading.x = left, heading.y = 1040 * m;
+  heading.font = &fonts.sans24;
+  heading.text = "Raster fonts";
+  TextOut(heading, windows);
+
+  TextRun serif;
+  serif.x = left, serif.y = 1170 * m;
+  serif.font = &fonts.serif12;
+  serif.text = kSerifLine;
+  serif.colour = 0x00402020;
+  TextOut(serif, windows);
+
+  // Red, green and blue words side by side.
+  int x = left;
+  for (const auto& [word, colour] : {std::pair{"Red,", 0x000000C0u}, std::pair{"green", 0x00008000u},
+                                     std::pair{"and blue.", 0x00C00000u}}) {
+    TextRun run;
+    run.x = x, run.y = 1240 * m;
+    run.font = &fonts.sans14;
+    run.text = word;
+    run.colour = colour;
+    TextOut(run, windows);
+    x += fonts.sans14.Width(run.text) + fonts.sans14.Width(" ");
+  }
+
+  TextRun ground;
+  ground.x = left, ground.y = 1325 * m;
+  ground.font = &fonts.sans14;
+  ground.text = "On a yellow ground";
+  const pelo::ShortRect box{pelo::TruncI16(left - 10 * m), pelo::TruncI16(ground.y - 6 * m),
+                            pelo::TruncI16(left + fonts.sans14.Width(ground.text) + 10 * m),
+                            pelo::TruncI16(ground.y + fonts.sans14.cellHeight + 6 * m)};
+  ground.opaque = &box;
+  ground.background = 0x0000FFFF;
+  TextOut(ground, windows);
+
+  // A 16-bit string ends at index 0, the space: one run per word.
+  x = left;
+  for (const char* word : {"Sixteen-bit", "glyph", "indices"}) {
+    TextRun run;
+    run.x = x, run.y = 1415 * m;
+    run.font = &fonts.sans14;
+    run.text = word;
+    run.colour = 0x00804000;
+    run.wide = true;
+    TextOut(run, windows);
+    x += fonts.sans14.Width(run.text) + fonts.sans14.Width(" ");
+  }
+
+  // Only the upper half of the first letters is inside the clip rectangle.
+  TextRun clipped;
+  clipped.x = left, clipped.y = 1490 * m;
+  clipped.font = &fonts.sans24;
+  clipped.text = "Clipped text";
+  const pelo::ShortRect clip{pelo::TruncI16(left), pelo::TruncI16(clipped.y),
+                             pelo::TruncI16(left + fonts.sans24.Width("Clipped")),
+                             pelo::TruncI16(clipped.y + fonts.sans24.cellHeight / 2)};
+  clipped.clip = &clip;
+  TextOut(clipped, windows);
+
+  TextRun across;
+  across.x = left, across.y = 1565 * m;
+  across.font = &fonts.sans24;
+  across.text = "Band edge";
+  across.colour = 0x00006000;
+  TextOut(across, windows);
+
+  TextRun spaced;
+  spaced.x = left, spaced.y = 1700 * m;
+  spaced.font = &fonts.sans10;
+  spaced.text = "Letter-spaced, 10 points";
+  std::vector<int16_t> advances;
+  for (unsigned char c : spaced.text) {
+    advances.push_back(static_cast<int16_t>(fonts.sans10.widths[c - fonts.sans10.firstChar] + 6 * m));
+  }
+  spaced.advances = &advances;
+  TextOut(spaced, windows);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +621,8 @@ int main(int argc, char** argv) {
       o.paperSize = 1;
     } else if (arg == "--landscape") {
       o.landscape = true;
+    } else if (arg == "--fonts") {
+      o.fonts = needValue("--fonts");
     } else if (arg == "--dib-depth") {
       intValue("--dib-depth", 1, 24, o.dibDepth);
       if (o.dibDepth != 1 && o.dibDepth != 4 && o.dibDepth != 8 && o.dibDepth != 24) {
@@ -410,13 +662,18 @@ int main(int argc, char** argv) {
   s.SetU16(off::kMarginRight, 5);
   s.SetU16(off::kMarginBottom, 10);
 
+  SampleFonts fonts;
+  if (!LoadFonts(o.fonts, o.resolution, fonts)) return 1;
+
   const int started = Call(StartDoc32, reinterpret_cast<uintptr_t>(s.bytes.data()),
                            reinterpret_cast<uintptr_t>(o.document.c_str()));
   const Artwork art;
   const Artwork::Dib photo = Artwork::Photo(o.dibDepth);
   for (int page = 1; page <= o.pages; ++page) {
     DrawPage(art, photo, page, f, s.pageWidth(), s.pageHeight());
-    DrawFigures(art, page, f, s.pageWidth(), s.pageHeight(), o.landscape && o.pagesPerSheet == 1);
+    const auto windows = BandWindows(f, s.pageWidth(), s.pageHeight(), o.landscape && o.pagesPerSheet == 1);
+    DrawFigures(art, page, f, s.pageWidth(), s.pageHeight(), windows);
+    DrawText(fonts, page, f, windows);
     Call(OnePageDump32);
   }
   uint8_t driverBlock[68] = {};

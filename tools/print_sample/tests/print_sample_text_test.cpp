@@ -1,0 +1,180 @@
+// Runs the built pelo-print-sample program: its text reaches every sheet of
+// every arrangement, and fonts it cannot use stop it before the document
+// starts.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spool/spool_reader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SampleRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A fresh root with the scaling library and one printer folder.
+fs::path WorkRoot() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::path(PRINT_SAMPLE_TEST_WORK_DIR) / "text_test" / info->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir / "root" / "windows" / "system32");
+  fs::create_directories(dir / "root" / "printers" / "Q455");
+  const fs::path scaler(Q455_QUENPIX_LIBRARY);
+  fs::copy_file(scaler, dir / "root" / "windows" / "system32" / scaler.filename());
+  return dir;
+}
+
+// Starts the sample with this argument vector and Q455_ROOT in `dir`.
+SampleRun RunSample(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {PRINT_SAMPLE_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  std::vector<std::string> env = {"Q455_ROOT=" + (dir / "root").string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("Q455_ROOT=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  SampleRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, PRINT_SAMPLE_EXE, &actions, nullptr, argp.data(), envp.data()) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadText(out);
+  run.err = ReadText(err);
+  return run;
+}
+
+// Text records per sheet.
+class TextCounter : public pelo::dump::SpoolVisitor {
+ public:
+  std::map<unsigned, int> perSheet;
+  void SheetStart(unsigned sheet, unsigned) override { perSheet[sheet] += 0, sheet_ = sheet; }
+  void Record(uint16_t type, std::span<const uint8_t>) override {
+    if (type == 84) ++perSheet[sheet_];
+  }
+
+ private:
+  unsigned sheet_ = 0;
+};
+
+TEST(PrintSampleText, EverySheetOfEveryArrangementHasText) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    unsigned sheetsWithText;  // posters: the text is on the first tile's sheets
+    unsigned sheets;
+  };
+  const Case cases[] = {
+      {"one page per sheet", {"--pages", "2"}, 2, 2},
+      {"landscape", {"--pages", "1", "--landscape", "--letter"}, 1, 1},
+      {"landscape at 600 dpi", {"--pages", "1", "--landscape", "--resolution", "600"}, 1, 1},
+      {"two-up landscape", {"--pages", "3", "--per-sheet", "2", "--landscape"}, 2, 2},
+      {"four-up", {"--pages", "4", "--per-sheet", "4"}, 1, 1},
+      {"six-up at 600 dpi", {"--pages", "6", "--per-sheet", "6", "--resolution", "600"}, 1, 1},
+      {"poster", {"--pages", "1", "--tiles", "4"}, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = WorkRoot();
+    const SampleRun run = RunSample(dir, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(pelo::dump::ReadStreamFile((dir / "root" / "printers" / "Q455" / "job-1.prn").string(), stream));
+    TextCounter counter;
+    pelo::dump::DumpOptions options;
+    options.visitor = &counter;
+    const pelo::dump::DumpResult checked = pelo::dump::CheckSpool(stream, options);
+    ASSERT_TRUE(checked.ok) << checked.offset << ": " << checked.message;
+    ASSERT_EQ(counter.perSheet.size(), c.sheets);
+    unsigned withText = 0;
+    for (const auto& [sheet, count] : counter.perSheet) withText += count > 0 ? 1 : 0;
+    EXPECT_EQ(withText, c.sheetsWithText);
+    EXPECT_GT(counter.perSheet.begin()->second, 0);
+  }
+}
+
+// Copies the build's fonts into a folder of the test, where a case may
+// spoil them.
+fs::path CopyFonts(const fs::path& dir) {
+  const fs::path fonts = dir / "fonts";
+  fs::create_directories(fonts);
+  for (const auto& entry : fs::directory_iterator(Q455_SAMPLE_FONT_DIR)) {
+    fs::copy_file(entry.path(), fonts / entry.path().filename());
+  }
+  return fonts;
+}
+
+TEST(PrintSampleText, FontsItCannotUse) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& fonts);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no such folder", [](const fs::path& fonts) { fs::remove_all(fonts); },
+       "sans-10pt-300dpi.fnt: cannot read the font file"},
+      {"one font missing", [](const fs::path& fonts) { fs::remove(fonts / "sans-24pt-300dpi.fnt"); },
+       "sans-24pt-300dpi.fnt: cannot read the font file"},
+      {"cut short",
+       [](const fs::path& fonts) { fs::resize_file(fonts / "sans-14pt-300dpi.fnt", 1000); },
+       "sans-14pt-300dpi.fnt: not a usable raster font: the size field says"},
+      {"another resolution",
+       [](const fs::path& fonts) {
+         fs::copy_file(fonts / "sans-10pt-600dpi.fnt", fonts / "sans-10pt-300dpi.fnt",
+                       fs::copy_options::overwrite_existing);
+       },
+       "sans-10pt-300dpi.fnt: made for 600 x 600 dpi, the document is printed at 300 dpi"},
+      {"without Latin-1",
+       [](const fs::path& fonts) {
+         fs::copy_file(fonts / "sans-14pt-300dpi.fnt", fonts / "serif-12pt-300dpi.fnt",
+                       fs::copy_options::overwrite_existing);
+       },
+       "serif-12pt-300dpi.fnt: has no character 233"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = WorkRoot();
+    const fs::path fonts = CopyFonts(dir);
+    c.spoil(fonts);
+    const SampleRun run = RunSample(dir, {"--pages", "1", "--fonts", fonts.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // The document never started: nothing reached the printer.
+    EXPECT_TRUE(fs::is_empty(dir / "root" / "printers" / "Q455"));
+  }
+}
+
+}  // namespace
