@@ -1,10 +1,12 @@
-// Helpers the payload decoders share: hexadecimal values and problems.
+// Helpers the payload decoders share: messages, hexadecimal values and
+// problems.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,17 @@
 #include "spool/spool_reader.h"
 
 namespace pelo::dump {
+
+// The parts written one after another, as a stream writes them.
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+  std::ostringstream s;
+  (s << ... << parts);
+  return s.str();
+}
+
+// "1 scan", "2 scans".
+inline std::string Count(uint64_t n, const char* noun) { return Cat(n, ' ', noun, n == 1 ? "" : "s"); }
 
 inline std::string Hex32(uint32_t v) {
   char text[16];

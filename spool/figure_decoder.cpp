@@ -13,14 +13,6 @@ namespace {
 
 namespace lay = figure_offset;
 
-template <typename... Parts>
-std::string Cat(const Parts&... parts) {
-  std::ostringstream s;
-  (s << ... << parts);
-  return s.str();
-}
-
-std::string Count(uint64_t n, const char* noun) { return Cat(n, ' ', noun, n == 1 ? "" : "s"); }
 
 bool HasScans(uint16_t style) {
   return style == figure_style::kScanList || style == figure_style::kTurnedScanList;

@@ -12,13 +12,6 @@
 namespace pelo::dump {
 namespace {
 
-template <typename... Parts>
-std::string Cat(const Parts&... parts) {
-  std::ostringstream s;
-  (s << ... << parts);
-  return s.str();
-}
-
 // Bytes per row of `width` 24-bit pixels, padded to a multiple of 4. In 64
 // bits, so that no width a record can hold wraps it.
 uint64_t Stride(uint64_t width) { return (3 * width + 3) / 4 * 4; }

@@ -1,6 +1,7 @@
 #include "spool/spool_reader.h"
 
 #include "spool/block_transfer_decoder.h"
+#include "spool/decoder_support.h"
 #include "spool/figure_decoder.h"
 #include "spool/image_decoder.h"
 #include "spool/text_decoder.h"
@@ -90,17 +91,6 @@ class DiscardBuffer : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
-template <typename... Parts>
-std::string Cat(const Parts&... parts) {
-  std::ostringstream s;
-  (s << ... << parts);
-  return s.str();
-}
-
-std::string Count(uint64_t n, const char* noun) {
-  return Cat(n, ' ', noun, n == 1 ? "" : "s");
-}
 
 std::string Hex(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -12,14 +12,6 @@ namespace {
 
 namespace lay = text_layout;
 
-template <typename... Parts>
-std::string Cat(const Parts&... parts) {
-  std::ostringstream s;
-  (s << ... << parts);
-  return s.str();
-}
-
-std::string Count(uint64_t n, const char* noun) { return Cat(n, ' ', noun, n == 1 ? "" : "s"); }
 const char* Follow(uint64_t n) { return n == 1 ? " follows" : " follow"; }
 
 // The first 28 bytes of band runs and glyph pieces, the first 20 of scaled

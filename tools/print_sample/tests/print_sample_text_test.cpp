@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,22 +13,11 @@
 #include <vector>
 
 #include "spool/spool_reader.h"
-
-extern char** environ;
+#include "tools/tests/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SampleRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A fresh root with the scaling library and one printer folder.
 fs::path WorkRoot() {
@@ -46,35 +31,12 @@ fs::path WorkRoot() {
   return dir;
 }
 
+using SampleRun = q455::testing::ProgramRun;
+using q455::testing::ReadText;
+
 // Starts the sample with this argument vector and Q455_ROOT in `dir`.
 SampleRun RunSample(const fs::path& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {PRINT_SAMPLE_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  std::vector<std::string> env = {"Q455_ROOT=" + (dir / "root").string()};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("Q455_ROOT=", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  SampleRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, PRINT_SAMPLE_EXE, &actions, nullptr, argp.data(), envp.data()) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadText(out);
-  run.err = ReadText(err);
-  return run;
+  return q455::testing::SpawnProgram(PRINT_SAMPLE_EXE, args, dir, {"Q455_ROOT=" + (dir / "root").string()});
 }
 
 // Text records per sheet.

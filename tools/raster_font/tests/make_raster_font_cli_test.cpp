@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,22 +11,14 @@
 #include <vector>
 
 #include "tools/raster_font/raster_font_file.h"
-
-extern char** environ;
+#include "tools/tests/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ToolRun = q455::testing::ProgramRun;
+using q455::testing::ReadText;
 
 fs::path WorkDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -42,26 +30,7 @@ fs::path WorkDir() {
 
 // Starts the program with this argument vector, its output in files.
 ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {MAKE_RASTER_FONT_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, MAKE_RASTER_FONT_EXE, &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadText(out);
-  run.err = ReadText(err);
-  return run;
+  return q455::testing::SpawnProgram(MAKE_RASTER_FONT_EXE, args, dir);
 }
 
 const std::string kSans = std::string(Q455_DEJAVU_DIR) + "/DejaVuSans.ttf";
