@@ -1,5 +1,6 @@
 #include "recorder/text_glyphs.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -27,6 +28,21 @@ Glyph FontView::GlyphAt(int32_t index) const {
   return glyph;
 }
 
+namespace {
+
+// The eight pixels of every bit byte, bit 7 first.
+struct BitPixels {
+  std::array<std::array<uint8_t, 8>, 256> of{};
+  constexpr BitPixels() {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int b = 0; b < 8; ++b) of[static_cast<size_t>(byte)][static_cast<size_t>(b)] = (byte & (0x80 >> b)) ? 255 : 0;
+    }
+  }
+};
+constexpr BitPixels kBitPixels;
+
+}  // namespace
+
 void ExpandGlyph(const uint8_t* bits, uint32_t w, uint32_t h, uint8_t* out) {
   const uint32_t stride = GlyphStride(w);
   if (stride == 0 || h == 0) return;
@@ -39,8 +55,7 @@ void ExpandGlyph(const uint8_t* bits, uint32_t w, uint32_t h, uint8_t* out) {
     for (uint32_t row = 0; row < h; ++row) {
       const uint8_t byte = column[row];
       if (byte == 0) continue;
-      uint8_t* line = out + size_t{h - 1 - row} * stride + x0;
-      for (uint32_t b = 0; b < span; ++b) line[b] = (byte & (0x80u >> b)) != 0 ? 255 : 0;
+      std::memcpy(out + size_t{h - 1 - row} * stride + x0, kBitPixels.of[byte].data(), span);
     }
   }
 }
