@@ -83,3 +83,40 @@ function(q455_add_fuzzer name)
     endif()
   endif()
 endfunction()
+
+# q455_library_exports(<target> DEF <file.def> [MAP <file.map>])
+# The export table of a library that outside callers bind by name. On the
+# host the version script MAP keeps everything else hidden. On 64-bit
+# Windows the .def is used without the stdcall decoration (one calling
+# convention). On 32-bit Windows the .def lists the decorated stdcall names,
+# which --kill-at drops from the export table, and the CTest entry
+# <target>.exports checks that the table holds exactly those names, each
+# popping its arguments. Windows libraries get no "lib" prefix.
+function(q455_library_exports target)
+  cmake_parse_arguments(ARG "" "DEF;MAP" "" ${ARGN})
+  set(def "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DEF}")
+  if(NOT Q455_PLATFORM STREQUAL "win32")
+    if(ARG_MAP)
+      set(map "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_MAP}")
+      target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+      set_target_properties(${target} PROPERTIES LINK_DEPENDS "${map}")
+    endif()
+  elseif(NOT Q455_WINDOWS_32BIT)
+    file(READ "${def}" text)
+    string(REGEX REPLACE "@[0-9]+" "" text "${text}")
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${ARG_DEF}" "${text}")
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${ARG_DEF}")
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  else()
+    target_sources(${target} PRIVATE "${def}")
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+    set_target_properties(${target} PROPERTIES PREFIX "")
+    # CMake finds the toolchain's objdump with the rest of its binutils.
+    if(NOT CMAKE_OBJDUMP)
+      message(FATAL_ERROR "No objdump for the export check")
+    endif()
+    add_test(NAME ${target}.exports
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
+                     -DEXPECTED=${def} -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllExports.cmake)
+  endif()
+endfunction()

@@ -28,7 +28,12 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + OneLine(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string out(1, '"');
+  out += OneLine(text);
+  out += '"';
+  return out;
+}
 
 bool IsButton(ControlKind k) {
   return k == ControlKind::kPushButton || k == ControlKind::kDefPushButton || k == ControlKind::kRadioButton ||
