@@ -2,15 +2,21 @@
 #
 # Every program runs through scripts/wine-run.sh in a private prefix inside
 # the build folder. A fixture creates the prefix once per run and puts the
-# scaling library into Wine's system folder, where the recorder looks for it
-# as on Windows; the cleanup ends the prefix's server.
+# libraries loaded from the system folder (the scaling library, the printer
+# monitor) into Wine's, where their callers look for them as on Windows; the
+# cleanup ends the prefix's server.
 set(Q455_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 set(Q455_WINE_RUN "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${Q455_WINE_RUN};${Q455_WINE_PREFIX}")
 
-# Called once the scaling library's target exists.
+# q455_add_wine_prefix_fixture(<dll target>...): the DLLs the prefix's
+# system folder holds. Called once every one of those targets exists.
 function(q455_add_wine_prefix_fixture)
-  add_test(NAME wine.prefix.setup COMMAND ${Q455_WINE_RUN} ${Q455_WINE_PREFIX} --setup $<TARGET_FILE:quenpix>)
+  set(dlls "")
+  foreach(target IN LISTS ARGN)
+    list(APPEND dlls $<TARGET_FILE:${target}>)
+  endforeach()
+  add_test(NAME wine.prefix.setup COMMAND ${Q455_WINE_RUN} ${Q455_WINE_PREFIX} --setup ${dlls})
   set_tests_properties(wine.prefix.setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
   add_test(NAME wine.prefix.stop COMMAND ${Q455_WINE_RUN} ${Q455_WINE_PREFIX} --stop)
   set_tests_properties(wine.prefix.stop PROPERTIES FIXTURES_CLEANUP wine_prefix)

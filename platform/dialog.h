@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/menu.h"
+
 namespace q455 {
 
 // Style bits, notification codes and scroll codes as Windows numbers them.
@@ -124,6 +126,10 @@ struct DialogDescription {
   std::string fontName = "MS Sans Serif";
   int fontPoints = 8;
   std::vector<ControlDescription> controls;  // in tab (and template) order
+  // The button that confirms the dialog: IDOK, or the id of an OK button of
+  // its own (a dialog that gives Enter another meaning). A headless run
+  // whose script has run out clicks it.
+  int okButtonId = dialog::kIdOk;
 };
 
 // The window class a control is made of, as a template names it.
@@ -218,6 +224,33 @@ inline std::optional<std::string> DialogDescriptionProblem(const DialogDescripti
   return std::nullopt;
 }
 
+// A control's text as GetDlgItemInt reads it: a decimal number with
+// optional spaces around it and, when signed, a minus sign; no value when
+// it is none or does not fit 32 bits. Both hosts read it this way (the
+// Windows call's handling of what follows the digits differs under Wine).
+inline std::optional<int64_t> ReadDlgItemInt(std::string_view text, bool isSigned) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (isSigned && i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  const size_t digits = i;
+  int64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0xFFFFFFFFLL) return std::nullopt;
+    ++i;
+  }
+  if (i == digits) return std::nullopt;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i != text.size()) return std::nullopt;
+  if (negative) value = -value;
+  if (isSigned && (value < INT32_MIN || value > INT32_MAX)) return std::nullopt;
+  return value;
+}
+
 // A child control as a pass over all of a dialog's controls sees it (such
 // as the translation of every text): its place in the dialog, which also
 // reaches controls without an id, its id and its kind.
@@ -302,6 +335,8 @@ class DialogWindow {
   virtual void EndDialog(int result) = 0;
   // A message box owned by the dialog (the message box port).
   virtual int MessageBoxA(const std::string &text, const std::string &caption, uint32_t type) = 0;
+  // The dialog's menu, or null; the dialogs built from descriptions have none.
+  virtual Menu *GetMenu() { return nullptr; }
 };
 
 // The dialog procedure's handlers. Every handler runs while a message is

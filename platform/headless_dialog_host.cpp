@@ -49,31 +49,6 @@ int Low(int a, int b) { return std::min(a, b); }
 int High(int a, int b) { return std::max(a, b); }
 int ClampInto(int value, int a, int b) { return std::clamp(value, Low(a, b), High(a, b)); }
 
-// A decimal number with optional spaces around it (and a minus sign when
-// signed), as GetDlgItemInt reads it.
-std::optional<int64_t> ReadInt(std::string_view text, bool isSigned) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (isSigned && i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  const size_t digits = i;
-  int64_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i] - '0');
-    if (value > 0xFFFFFFFFLL) return std::nullopt;
-    ++i;
-  }
-  if (i == digits) return std::nullopt;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return std::nullopt;
-  if (negative) value = -value;
-  if (isSigned && (value < INT32_MIN || value > INT32_MAX)) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 const HeadlessControl *HeadlessDialogRun::Control(int id) const {
@@ -122,7 +97,7 @@ class HeadlessDialog final : public DialogWindow {
       PaintIfAsked();
     }
     if (!ended_ && !host_.failed_) {
-      Command(kIdOk, kBnClicked);
+      PressOkButton();
       PaintIfAsked();
     }
     if (!ended_) {
@@ -161,7 +136,7 @@ class HeadlessDialog final : public DialogWindow {
     if (translated != nullptr) *translated = false;
     const int at = Find(id, "GetDlgItemInt");
     if (at < 0) return 0;
-    const auto value = ReadInt(TextAt(at), isSigned);
+    const auto value = ReadDlgItemInt(TextAt(at), isSigned);
     if (!value) return 0;
     if (translated != nullptr) *translated = true;
     return static_cast<uint32_t>(*value);
@@ -409,7 +384,7 @@ class HeadlessDialog final : public DialogWindow {
     if (error != nullptr) *error = false;
     if (c.buddyId == kNoId) return c.position;
     const int buddy = IndexOf(c.buddyId);
-    const auto value = buddy < 0 ? std::nullopt : ReadInt(At(buddy).text, true);
+    const auto value = buddy < 0 ? std::nullopt : ReadDlgItemInt(At(buddy).text, true);
     if (!value || *value < Low(c.minimum, c.maximum) || *value > High(c.minimum, c.maximum)) {
       if (error != nullptr) *error = true;
       return c.position;
@@ -503,6 +478,19 @@ class HeadlessDialog final : public DialogWindow {
       c.checked = kBstChecked;
     }
     Command(c.id, kBnClicked);
+  }
+
+  // The description's OK button when it has one of its own, as a person
+  // would click it; else the OK command.
+  void PressOkButton() {
+    const int id = description_.okButtonId;
+    for (int i = 0; id != kIdOk && i < Count(); ++i) {
+      if (At(i).id == id && IsPushButton(At(i).kind) && At(i).enabled && At(i).visible) {
+        Command(id, kBnClicked);
+        return;
+      }
+    }
+    Command(kIdOk, kBnClicked);
   }
 
   void PressEnter() {
@@ -689,6 +677,12 @@ int HeadlessDialogHost::MessageBoxA(const std::string &text, const std::string &
   std::snprintf(typeText, sizeof typeText, "0x%08X", static_cast<unsigned>(type));
   errors_ << "message box " << Quoted(caption) << " (type " << typeText << "): " << OneLine(text) << "\n";
   return message_box::kIdOk;
+}
+
+void HeadlessDialogHost::FailRun(const std::string &why) {
+  if (failed_) return;
+  failed_ = true;
+  errors_ << why << "\n";
 }
 
 void HeadlessDialogHost::Fail(const ScriptAction &action, const std::string &message) {

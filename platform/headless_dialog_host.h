@@ -9,7 +9,8 @@
 // each followed by a paint when one was asked for, until EndDialog. The
 // script is shared by every dialog of the host: a dialog opened by another
 // (or after it) takes the actions that follow. When the actions run out
-// with the dialog open, the host presses OK; if it stays open, Escape; if it
+// with the dialog open, the host presses OK
+// (the description's OK button); if it stays open, Escape; if it
 // still stays open, it ends the dialog with IDCANCEL and says so on the
 // error stream. An action that cannot be done (an id the dialog lacks, a
 // disabled control) or an expectation that is not met fails the run: one
@@ -87,6 +88,9 @@ class HeadlessDialogHost final : public DialogHost, public MessageBoxes {
   const std::vector<HeadlessDialogRun> &runs() const { return runs_; }
   // True once an action could not be done or an expectation was not met.
   bool failed() const { return failed_; }
+  // Fails the run before any dialog opens (a script that could not be
+  // read): `why` goes to the error stream and every dialog is cancelled.
+  void FailRun(const std::string &why);
   // Actions no dialog has taken (yet).
   size_t unusedActions() const { return script_.actions.size() - next_; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the host software, prints sample documents through
 # Pelo32 into the host spooler, lists the spool files with pelo-dump and
-# renders small pictures of every sheet with pelo-render.
+# renders small pictures of every sheet with pelo-render; then runs the
+# maintenance library's alignment against the simulated printer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -52,3 +53,23 @@ for job in "$printer"/job-*.prn; do
     "$bin/pelo-render" "$job" -o "$pictures/$name-poster" --dpi 50 --poster
   fi
 done
+
+# The maintenance library against the simulated printer: the alignment
+# dialog played by a script (Enter limits a value typed out of range), the
+# values written back to the printer, and the connection query.
+echo
+echo "=== ZebAdv32: alignment against the simulated printer ($Q455_ROOT/pelomon)"
+mkdir -p "$Q455_ROOT/pelomon"
+rm -f "$Q455_ROOT/pelomon/pelomon.log"
+printf 'alignment_a = 12\nalignment_b = 20\nalignment_c = 7\nalignment_d = 3\nalignment_h = 14\n' \
+  >"$Q455_ROOT/pelomon/state.txt"
+echo "--- the dialog's user (scripts/alignment-demo.script):"
+grep -v '^#' scripts/alignment-demo.script
+echo "--- zebadv align:"
+"$bin/zebadv" --script scripts/alignment-demo.script align
+echo "--- the printer's alignment values now:"
+grep '^alignment_[a-h] ' "$Q455_ROOT/pelomon/state.txt"
+echo "--- what the monitor library was asked:"
+cat "$Q455_ROOT/pelomon/pelomon.log"
+echo "--- zebadv connect:"
+"$bin/zebadv" connect

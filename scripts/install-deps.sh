@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
+  xvfb xauth
   libswscale-dev libavutil-dev
   libpng-dev
   cups-daemon cups-client libcups2-dev

@@ -9,6 +9,14 @@
 # No display is used and Wine's own messages are off. A program that runs
 # longer than Q455_WINE_TIMEOUT seconds (default 600) is stopped, so a test
 # never hangs. The exit status is the program's.
+#
+# With Q455_WINE_DISPLAY=xvfb a program gets a display of its own: a private
+# Xvfb (Debian package xvfb) on a free display number, only on a local
+# socket and with a fresh access cookie, stopped when the program ends.
+# Wine starts its desktop on the display of the first program of a prefix
+# server, so this waits (up to 60 s) for the prefix's server to end first:
+# run such a program alone (CTest: RUN_SERIAL). The prefix is set to let
+# Wine draw window frames itself (no window manager runs on the display).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -39,7 +47,63 @@ export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 # No Mono or Gecko download prompts, no desktop integration.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+
+case "${Q455_WINE_DISPLAY:-}" in
+  "" | xvfb) ;;
+  *) echo "wine-run.sh: Q455_WINE_DISPLAY is empty or xvfb, not: $Q455_WINE_DISPLAY" >&2; exit 2 ;;
+esac
+
+xvfb_pid=
+xvfb_dir=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+  if [ -n "$xvfb_dir" ]; then
+    rm -rf "$xvfb_dir"
+    xvfb_dir=
+  fi
+}
+
+# Starts Xvfb on the first free display from :99 on and exports DISPLAY and
+# XAUTHORITY. Two runs may pick the same number at once; the loser's server
+# exits at once and the next number is tried.
+start_xvfb() {
+  command -v Xvfb >/dev/null 2>&1 || { echo "wine-run.sh: Xvfb not found (Debian package xvfb)" >&2; return 1; }
+  command -v xauth >/dev/null 2>&1 || { echo "wine-run.sh: xauth not found (Debian package xauth)" >&2; return 1; }
+  xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/q455-xvfb.XXXXXX")
+  trap stop_xvfb EXIT
+  trap 'stop_xvfb; exit 143' TERM
+  trap 'stop_xvfb; exit 130' INT
+  local n cookie
+  for n in $(seq 99 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+    : >"$xvfb_dir/auth"
+    xauth -q -f "$xvfb_dir/auth" add ":$n" . "$cookie"
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset -auth "$xvfb_dir/auth" \
+      >"$xvfb_dir/xvfb.log" 2>&1 </dev/null &
+    xvfb_pid=$!
+    # Up when its socket appears; gone when another server holds the number.
+    for _ in $(seq 100); do
+      if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$n" XAUTHORITY="$xvfb_dir/auth"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  echo "wine-run.sh: could not start Xvfb; its last words:" >&2
+  cat "$xvfb_dir/xvfb.log" >&2 || true
+  return 1
+}
 
 case "$1" in
   --setup)
@@ -62,6 +126,22 @@ case "$1" in
     timeout 30 "$wineserver" -k 2>/dev/null || true
     ;;
   *)
-    exec timeout -k 10 "${Q455_WINE_TIMEOUT:-600}" "$wine" "$@"
+    if [ "${Q455_WINE_DISPLAY:-}" != xvfb ]; then
+      exec timeout -k 10 "${Q455_WINE_TIMEOUT:-600}" "$wine" "$@"
+    fi
+    timeout 60 "$wineserver" -w 2>/dev/null || true
+    # With no window manager on the display, Wine draws the windows' frames
+    # and captions itself, so that pictures of a window show them.
+    if ! grep -q '^"Decorated"="N"' "$prefix/user.reg" 2>/dev/null; then
+      timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+      timeout 60 "$wineserver" -w 2>/dev/null || true
+    fi
+    start_xvfb
+    status=0
+    timeout -k 10 "${Q455_WINE_TIMEOUT:-600}" "$wine" "$@" || status=$?
+    # The prefix's desktop belongs to this display: end it with the display.
+    timeout 60 "$wineserver" -w 2>/dev/null || true
+    stop_xvfb
+    exit "$status"
     ;;
 esac

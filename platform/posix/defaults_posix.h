@@ -1,6 +1,8 @@
 // The process-wide posix adapters, one per port.
 #pragma once
 
+#include "platform/file_reader.h"
+#include "platform/help_viewer.h"
 #include "platform/library_loader.h"
 #include "platform/printer_spooler.h"
 #include "platform/system_folders.h"
@@ -11,5 +13,7 @@ PrinterSpooler& DefaultPrinterSpooler();
 LibraryLoader& DefaultLibraryLoader();
 SystemFolders& DefaultSystemFolders();
 FileAccess& DefaultFileAccess();
+FileReader& DefaultFileReader();
+HelpViewer& DefaultHelpViewer();
 
 }  // namespace q455::posix

@@ -1,7 +1,11 @@
 // The process-wide Windows adapters, one per port.
 #pragma once
 
+#include "platform/dialog.h"
+#include "platform/file_reader.h"
+#include "platform/help_viewer.h"
 #include "platform/library_loader.h"
+#include "platform/message_box.h"
 #include "platform/printer_spooler.h"
 #include "platform/system_folders.h"
 
@@ -11,5 +15,13 @@ PrinterSpooler& DefaultPrinterSpooler();
 LibraryLoader& DefaultLibraryLoader();
 SystemFolders& DefaultSystemFolders();
 FileAccess& DefaultFileAccess();
+FileReader& DefaultFileReader();
+HelpViewer& DefaultHelpViewer();
+
+// From q455_dialogs_win32. The dialog host takes its bitmaps from the module
+// (DLL or program) this code is linked into; message boxes are owned by the
+// calling thread's active window.
+DialogHost& DefaultDialogHost();
+MessageBoxes& DefaultMessageBoxes();
 
 }  // namespace q455::win32
