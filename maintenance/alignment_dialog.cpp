@@ -7,8 +7,7 @@
 
 #include "maintenance/localize.h"
 #include "maintenance/monitor_binding.h"
-#include "platform/dialog_numbers.h"
-#include "platform/message_box.h"
+#include "maintenance/number_fields.h"
 
 namespace zeb {
 namespace {
@@ -97,35 +96,17 @@ DialogDescription TwoValueAlignmentDialog() {
 }
 
 AlignmentController::AlignmentController(bool allFive, AlignmentValues& values, const TextTable& texts)
-    : allFive_(allFive), values_(values), texts_(texts) {}
-
-bool AlignmentController::OnInitDialog(q455::DialogWindow& window) {
+    : allFive_(allFive), values_(values), texts_(texts) {
   for (const AlignmentField& f : Fields(allFive_)) {
-    window.SpinSetRange(f.spinId, 0, kAlignmentMaximum[f.value]);
-    window.SpinSetPos(f.spinId, values_[f.value]);
-    // The spin writes its buddy's text; set it too in case the buddy is
-    // not attached.
-    window.SetDlgItemInt(f.editId, values_[f.value], false);
-    shown_[f.value] = values_[f.value];
+    fields_.push_back({f.editId, f.spinId, 0, kAlignmentMaximum[f.value]});
+    shown_.push_back(values_[f.value]);
   }
-  LocalizeWindow(texts_, window);
-  return true;
 }
 
-bool AlignmentController::ReadFields(q455::DialogWindow& window, std::array<int, kAlignmentValueCount>& read) {
-  bool allGood = true;
-  for (const AlignmentField& f : Fields(allFive_)) {
-    const int maximum = kAlignmentMaximum[f.value];
-    const std::optional<int> number = q455::ReadEditNumber(window, f.editId);
-    if (number) read[f.value] = *number;
-    if (allGood && (!number || *number < 0 || *number > maximum)) {
-      allGood = false;
-      window.MessageBoxA(texts_.Translate(q455::RangeMessage(0, maximum)), texts_.Translate(kMessageCaption),
-                         q455::message_box::kOk | q455::message_box::kIconWarning);
-      window.SetFocus(f.editId);
-    }
-  }
-  return allGood;
+bool AlignmentController::OnInitDialog(q455::DialogWindow& window) {
+  ShowNumberFields(window, fields_, shown_);
+  LocalizeWindow(texts_, window);
+  return true;
 }
 
 void AlignmentController::OnCommand(q455::DialogWindow& window, int id, int notificationCode) {
@@ -133,22 +114,14 @@ void AlignmentController::OnCommand(q455::DialogWindow& window, int id, int noti
   if (id == kAlignCancelButton) {
     window.EndDialog(q455::dialog::kIdCancel);
   } else if (id == kAlignOkButton) {
-    std::array<int, kAlignmentValueCount> read{};
-    if (!ReadFields(window, read)) return;
-    for (const AlignmentField& f : Fields(allFive_)) values_[f.value] = static_cast<uint8_t>(read[f.value]);
+    std::vector<int> read = shown_;
+    if (!ReadNumberFields(window, fields_, read, texts_)) return;
+    const std::span<const AlignmentField> fields = Fields(allFive_);
+    for (size_t i = 0; i < fields.size(); ++i) values_[fields[i].value] = static_cast<uint8_t>(read[i]);
     window.EndDialog(q455::dialog::kIdOk);
   }
 }
 
-void AlignmentController::OnOk(q455::DialogWindow& window) {
-  std::array<int, kAlignmentValueCount> read = shown_;
-  ReadFields(window, read);
-  for (const AlignmentField& f : Fields(allFive_)) {
-    const int limited = std::clamp(read[f.value], 0, static_cast<int>(kAlignmentMaximum[f.value]));
-    window.SetDlgItemInt(f.editId, static_cast<uint32_t>(limited), false);
-    window.SpinSetPos(f.spinId, limited);
-    shown_[f.value] = limited;
-  }
-}
+void AlignmentController::OnOk(q455::DialogWindow& window) { ApplyNumberFields(window, fields_, shown_, texts_); }
 
 }  // namespace zeb

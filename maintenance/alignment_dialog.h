@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "maintenance/number_fields.h"
 #include "maintenance/text_table.h"
 #include "platform/dialog.h"
 
@@ -51,17 +53,13 @@ class AlignmentController final : public q455::DialogController {
   void OnOk(q455::DialogWindow& window) override;
 
  private:
-  // Reads every field into `read` (a field without a number keeps its
-  // value); true when all were numbers in range. The first bad field gets
-  // the range message and the focus.
-  bool ReadFields(q455::DialogWindow& window, std::array<int, kAlignmentValueCount>& read);
-
   bool allFive_;
   AlignmentValues& values_;
+  const TextTable& texts_;
+  std::vector<NumberField> fields_;  // in dialog order
   // What the edits showed after the start or the last Enter: a field left
   // without a number on Enter goes back to it.
-  std::array<int, kAlignmentValueCount> shown_{};
-  const TextTable& texts_;
+  std::vector<int> shown_;
 };
 
 }  // namespace zeb

@@ -74,8 +74,7 @@ void ShowMessage(const MonitorHost& host, const std::string& text, uint32_t icon
                             q455::message_box::kOk | icon);
 }
 
-std::unique_ptr<Monitor> BindMonitor(const MonitorHost& host, MonitorArgs args,
-                                     std::initializer_list<MonitorFunction> needed) {
+std::unique_ptr<Monitor> LoadMonitor(const MonitorHost& host, MonitorArgs args) {
   const std::optional<std::string> system = host.folders.GetSystemDirectoryA(kSystemDirectoryBuffer);
   std::unique_ptr<q455::LoadedLibrary> library;
   if (system) library = host.loader.LoadLibraryA(*system + kMonitorLibraryFile);
@@ -83,7 +82,19 @@ std::unique_ptr<Monitor> BindMonitor(const MonitorHost& host, MonitorArgs args,
     ShowMessage(host, kMonitorLoadFailed, 0);
     return nullptr;
   }
-  auto monitor = std::make_unique<Monitor>(std::move(library), args);
+  return std::make_unique<Monitor>(std::move(library), args);
+}
+
+bool RequireFunctions(const MonitorHost& host, Monitor& monitor, std::initializer_list<MonitorFunction> needed) {
+  if (monitor.Has(needed)) return true;
+  ShowMessage(host, kMonitorFunctionMissing, 0);
+  return false;
+}
+
+std::unique_ptr<Monitor> BindMonitor(const MonitorHost& host, MonitorArgs args,
+                                     std::initializer_list<MonitorFunction> needed) {
+  std::unique_ptr<Monitor> monitor = LoadMonitor(host, args);
+  if (!monitor) return nullptr;
   if (!monitor->Has(needed)) {
     monitor.reset();  // freed before the message, as the library is not used
     ShowMessage(host, kMonitorFunctionMissing, 0);

@@ -81,6 +81,14 @@ struct MonitorHost {
   const TextTable& texts;
 };
 
+// Loads the monitor library; when it cannot be loaded the user gets the
+// message (translated, with an OK button) and the result is null.
+std::unique_ptr<Monitor> LoadMonitor(const MonitorHost& host, MonitorArgs args);
+
+// True when the loaded library exports `needed`; else the user gets the
+// missing-function message.
+bool RequireFunctions(const MonitorHost& host, Monitor& monitor, std::initializer_list<MonitorFunction> needed);
+
 // Loads the monitor library and checks that it exports `needed`. When it
 // cannot be loaded, or lacks one of them, the user gets the matching
 // message (translated, with an OK button) and the

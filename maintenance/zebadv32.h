@@ -14,6 +14,14 @@
       uintptr_t a9, uintptr_t a10
 
 extern "C" {
+// a1: the 14-byte colour settings (six signed words -50..50: red, green,
+// blue, brightness, contrast, saturation; then confirmed).
+Q455_EXPORT int32_t Q455_STDCALL DebugEgg(ZEBADV32_ARGS);
+// a1: the 6-byte paper size request (width, length in mm, confirmed).
+Q455_EXPORT int32_t Q455_STDCALL DoCustSize(ZEBADV32_ARGS);
+// a1, a2: passed on to the monitor library; a3: the 8-byte result block
+// (words: left kind, right kind, 20, outcome 0 / 1 / 100).
+Q455_EXPORT int32_t Q455_STDCALL DoInstallCartridge(ZEBADV32_ARGS);
 // a1, a2: passed on to the monitor library; a3: the 12-byte result block
 // (words A, B, D, C, H, confirmed). DoAlign6 writes only A, B and confirmed.
 Q455_EXPORT int32_t Q455_STDCALL DoAlign6(ZEBADV32_ARGS);
@@ -23,4 +31,6 @@ Q455_EXPORT int32_t Q455_STDCALL OnLineHelp(ZEBADV32_ARGS);
 // a1, a2: passed on to the monitor library; a3: a 16-bit word set to 1 when
 // the printer is connected, else 0.
 Q455_EXPORT int32_t Q455_STDCALL QureyConnect(ZEBADV32_ARGS);
+// No arguments used: shows the versions of the driver's files.
+Q455_EXPORT int32_t Q455_STDCALL ShowVersion(ZEBADV32_ARGS);
 }

@@ -251,6 +251,19 @@ inline std::optional<int64_t> ReadDlgItemInt(std::string_view text, bool isSigne
   return value;
 }
 
+// A 24-bit picture as a device-independent bitmap holds it: rows from the
+// bottom up, each pixel blue, green, red, each row padded to 4 bytes.
+struct DibPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;  // Stride() x height bytes
+
+  size_t Stride() const { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+  bool Valid() const {
+    return width > 0 && height > 0 && width <= 0x7FFF && height <= 0x7FFF &&
+           bits.size() == Stride() * static_cast<size_t>(height);
+  }
+};
+
 // A child control as a pass over all of a dialog's controls sees it (such
 // as the translation of every text): its place in the dialog, which also
 // reaches controls without an id, its id and its kind.
@@ -327,6 +340,10 @@ class DialogWindow {
   virtual std::vector<DialogChild> Children() const = 0;
   virtual std::string GetChildText(int index) const = 0;
   virtual void SetChildText(int index, std::string_view text) = 0;
+
+  // Shows the picture in a picture control, its top-left corner at the
+  // control's, in place of what it showed; an invalid picture empties it.
+  virtual void SetPicture(int id, const DibPicture &picture) = 0;
 
   // Asks for an OnPaint once the current message is handled.
   virtual void InvalidateRect() = 0;

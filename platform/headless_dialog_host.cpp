@@ -116,6 +116,7 @@ class HeadlessDialog final : public DialogWindow {
     run.result = result_;
     run.focusId = focus_ >= 0 ? controls_[static_cast<size_t>(focus_)].id : kNoId;
     run.controls = controls_;
+    if (host_.dialogEnded_) host_.dialogEnded_(run);
     host_.runs_.push_back(std::move(run));
     return result_;
   }
@@ -209,6 +210,10 @@ class HeadlessDialog final : public DialogWindow {
   int SliderGetPos(int id) const override {
     const int at = FindKind(id, "SliderGetPos", IsSlider);
     return at < 0 ? 0 : At(at).position;
+  }
+  void SetPicture(int id, const DibPicture &picture) override {
+    const int at = FindKind(id, "SetPicture", [](ControlKind k) { return k == ControlKind::kPicture; });
+    if (at >= 0) controls_[static_cast<size_t>(at)].picture = picture.Valid() ? picture : DibPicture{};
   }
   void SliderSetTicFreq(int id, int frequency) override {
     const int at = FindKind(id, "SliderSetTicFreq", IsSlider);

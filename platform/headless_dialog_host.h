@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ struct HeadlessControl {
   int minimum = 0, maximum = 0, position = 0;
   int pageSize = 0, ticFrequency = 0;
   std::vector<std::string> items;  // combo boxes
+  DibPicture picture;              // picture controls: what was last shown
   int selection = dialog::kCbErr;
   bool enabled = true;
   bool visible = true;
@@ -91,6 +93,10 @@ class HeadlessDialogHost final : public DialogHost, public MessageBoxes {
   // Fails the run before any dialog opens (a script that could not be
   // read): `why` goes to the error stream and every dialog is cancelled.
   void FailRun(const std::string &why);
+  // Called with every dialog as it ended (before it is added to runs()).
+  void SetDialogEndedHandler(std::function<void(const HeadlessDialogRun &)> handler) {
+    dialogEnded_ = std::move(handler);
+  }
   // Actions no dialog has taken (yet).
   size_t unusedActions() const { return script_.actions.size() - next_; }
 
@@ -108,6 +114,7 @@ class HeadlessDialogHost final : public DialogHost, public MessageBoxes {
   int nesting_ = 0;
   std::vector<HeadlessMessage> messages_;
   std::vector<HeadlessDialogRun> runs_;
+  std::function<void(const HeadlessDialogRun &)> dialogEnded_;
 };
 
 }  // namespace q455

@@ -7,6 +7,7 @@
 #include "platform/help_viewer.h"
 #include "platform/library_loader.h"
 #include "platform/message_box.h"
+#include "platform/module_resources.h"
 #include "platform/system_folders.h"
 
 namespace q455 {
@@ -18,6 +19,7 @@ struct MaintenancePlatform {
   DialogHost& dialogs;
   HelpViewer& help;
   FileReader& files;
+  ModuleResources& resources;
 };
 
 // The real facilities of the OS this library was built for.

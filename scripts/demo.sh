@@ -2,7 +2,8 @@
 # The main job: builds the host software, prints sample documents through
 # Pelo32 into the host spooler, lists the spool files with pelo-dump and
 # renders small pictures of every sheet with pelo-render; then runs the
-# maintenance library's alignment against the simulated printer.
+# maintenance library against the simulated printer: an alignment, a
+# cartridge change, and the colour dialog's preview at a few settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -73,3 +74,33 @@ echo "--- what the monitor library was asked:"
 cat "$Q455_ROOT/pelomon/pelomon.log"
 echo "--- zebadv connect:"
 "$bin/zebadv" connect
+
+echo
+echo "=== ZebAdv32: a cartridge change on the simulated printer"
+# The user has put a high-capacity colour cartridge into the left holder.
+printf 'left_kind = 5\nleft_changed = 1\nleft_ink_count = 1200\nright_ink_count = 800\n' >"$Q455_ROOT/pelomon/state.txt"
+rm -f "$Q455_ROOT/pelomon/pelomon.log"
+echo "--- the dialog's user (scripts/cartridge-demo.script):"
+grep -v '^#' scripts/cartridge-demo.script
+echo "--- zebadv cartridge:"
+"$bin/zebadv" --script scripts/cartridge-demo.script cartridge
+echo "--- what the monitor library was asked:"
+cat "$Q455_ROOT/pelomon/pelomon.log"
+echo "--- the printer's ink counters now:"
+grep '_ink_count ' "$Q455_ROOT/pelomon/state.txt"
+
+echo
+echo "=== ZebAdv32: the colour dialog's preview ($pictures/colour-*.png)"
+# Each: the caller's six settings (red, green, blue, brightness, contrast,
+# saturation; -50..50), confirmed as they are.
+while read -r name settings; do
+  # shellcheck disable=SC2086
+  "$bin/zebadv" --pictures "$pictures/colour-$name" color $settings | sed -n 2p
+  echo "    -> $pictures/colour-$name-251-1075.png"
+done <<'EOF'
+unchanged 0 0 0 0 0 0
+grey 0 0 0 0 0 -50
+vivid 0 0 0 0 0 50
+contrast 0 0 0 0 25 0
+warm 20 0 -15 5 0 10
+EOF

@@ -154,6 +154,113 @@ TEST_F(ZebAdv32OnScreen, EnterInTheTwoValueDialogLimitsAndCancelStoresNothing) {
   EXPECT_EQ(ReadFile("C:\\pelomon\\pelomon.log").find("MonSetAlignment"), std::string::npos);
 }
 
+TEST_F(ZebAdv32OnScreen, TheCartridgeWizardChecksTheChoiceAndAdvisesAnAlignment) {
+  std::ofstream(kStateFile, std::ios::binary) << "left_kind = 5\nleft_changed = 1\nleft_ink_count = 900\n";
+  const Export wizard = Function("DoInstallCartridge");
+  ASSERT_NE(wizard, nullptr);
+  Problems p;
+  std::string advice;
+  std::array<uint8_t, 8> block;
+  block.fill(0xEE);
+  int32_t result = -1;
+  {
+    drive::DriverThread driver([&] {
+      const HWND dialog = drive::WaitForDialog("Install Cartridge", kAppearMs);
+      if (!p.Check(dialog != nullptr, "the wizard did not appear")) return;
+      if (!p.Check(drive::ClickButton(dialog, 1148), "choosing the high-capacity colour cartridge")) return;
+      const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\cartridge-107.bmp");
+      if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
+      if (!p.Check(drive::PostClick(dialog, 1098), "clicking Ok")) return;
+      const HWND box = drive::WaitForDialog("Error", kAppearMs);
+      if (!p.Check(box != nullptr, "no alignment advice appeared")) return;
+      advice = drive::GetText(box, 0xFFFF).value_or("(none)");
+      if (!p.Check(drive::ClickButton(box, IDOK), "answering the advice")) return;
+      p.Check(drive::WaitUntilClosed(dialog, kCloseMs), "the wizard stayed open after Ok");
+    });
+    ASSERT_TRUE(driver.started());
+    result = wizard(0, 0, reinterpret_cast<uintptr_t>(block.data()), 0, 0, 0, 0, 0, 0, 0);
+  }
+  ASSERT_TRUE(p.list.empty()) << p.Joined();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(advice.rfind("To get the best print-outs, you must align your cartridge.", 0), 0u) << advice;
+  EXPECT_EQ(block, (std::array<uint8_t, 8>{5, 0, 1, 0, 20, 0, 1, 0}));
+  EXPECT_NE(ReadFile(kStateFile).find("left_ink_count = 0"), std::string::npos);
+}
+
+TEST_F(ZebAdv32OnScreen, PaperColourAndVersionDialogsShowAndAnswer) {
+  Problems p;
+  // The custom paper size: limited at the start, one step down with the
+  // arrow key, OK.
+  std::array<uint8_t, 6> paper = {250, 0, 0x2C, 0x01, 9, 9};  // 250 x 300
+  int32_t result = -1;
+  {
+    drive::DriverThread driver([&] {
+      const HWND dialog = drive::WaitForDialog("Custom paper", kAppearMs);
+      if (!p.Check(dialog != nullptr, "the paper dialog did not appear")) return;
+      p.Check(drive::GetText(dialog, 1103) == "215", "width shown limited");
+      if (!p.Check(drive::PressKey(drive::Item(dialog, 1103), VK_DOWN), "down arrow in the width")) return;
+      const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\paper-259.bmp");
+      if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
+      if (!p.Check(drive::ClickButton(dialog, 1098), "clicking OK")) return;
+      p.Check(drive::WaitUntilClosed(dialog, kCloseMs), "the paper dialog stayed open after OK");
+    });
+    ASSERT_TRUE(driver.started());
+    result = Function("DoCustSize")(reinterpret_cast<uintptr_t>(paper.data()), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  ASSERT_TRUE(p.list.empty()) << p.Joined();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(paper, (std::array<uint8_t, 6>{214, 0, 0x29, 0x01, 1, 0}));  // 214 x 297
+
+  // The colour setting: saturation to its lowest with the Home key.
+  std::array<uint8_t, 14> colour = {25, 0, 0xF9, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // red 25, green -7
+  std::string saturationShown;
+  {
+    drive::DriverThread driver([&] {
+      const HWND dialog = drive::WaitForDialog("Color Setting", kAppearMs);
+      if (!p.Check(dialog != nullptr, "the colour dialog did not appear")) return;
+      if (!p.Check(drive::PressKey(drive::Item(dialog, 1081), VK_HOME), "Home on the saturation slider")) return;
+      drive::WaitUntil([&] { return drive::GetText(dialog, 1117) == std::string("-100"); }, kCloseMs);
+      saturationShown = drive::GetText(dialog, 1117).value_or("(none)");
+      const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\color-251.bmp");
+      if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
+      if (!p.Check(drive::ClickButton(dialog, IDOK), "clicking OK")) return;
+      p.Check(drive::WaitUntilClosed(dialog, kCloseMs), "the colour dialog stayed open after OK");
+    });
+    ASSERT_TRUE(driver.started());
+    result = Function("DebugEgg")(reinterpret_cast<uintptr_t>(colour.data()), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  ASSERT_TRUE(p.list.empty()) << p.Joined();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(saturationShown, "-100");
+  EXPECT_EQ(colour, (std::array<uint8_t, 14>{25, 0, 0xF9, 0xFF, 0, 0, 0, 0, 0, 0, 0xCE, 0xFF, 1, 0}));
+
+  // The version box: the libraries in the system folder have versions, the
+  // driver and the model's plug-in are not there.
+  std::string versions;
+  {
+    drive::DriverThread driver([&] {
+      const HWND dialog = drive::WaitForDialog("ShowVersion", kAppearMs);
+      if (!p.Check(dialog != nullptr, "the version box did not appear")) return;
+      versions = drive::GetText(dialog, 1153).value_or("(none)");
+      const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\version-106.bmp");
+      if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
+      if (!p.Check(drive::ClickButton(dialog, 1151), "clicking OK")) return;
+      p.Check(drive::WaitUntilClosed(dialog, kCloseMs), "the version box stayed open after OK");
+    });
+    ASSERT_TRUE(driver.started());
+    result = Function("ShowVersion")(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  ASSERT_TRUE(p.list.empty()) << p.Joined();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(versions.rfind("Pelo.drv:  \r\nZebAdv32.dll:  ", 0) == 0 ||
+                versions.rfind("Pelo.drv:  \nZebAdv32.dll:  ", 0) == 0,
+            true)
+      << versions;
+  for (const char* line : {"ZebAdv32.dll:  " ZEBADV32_VERSION, "Pelomon.dll:  1.", "Pelo32.dll:  1."}) {
+    EXPECT_NE(versions.find(line), std::string::npos) << line << " in " << versions;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include "platform/headless_dialog_host.h"
 #include "platform/help_viewer.h"
 #include "platform/maintenance_platform.h"
+#include "platform/module_resources.h"
 
 namespace q455::fakes {
 
@@ -28,6 +29,16 @@ class FakeFileReader final : public FileReader {
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second.substr(0, limit);
+  }
+
+  // Library files come from the same map; their paths are kept apart.
+  std::vector<std::string> libraryRequested;
+
+  std::optional<std::string> ReadLibraryFile(const std::string& path, size_t limit) override {
+    libraryRequested.push_back(path);
+    auto it = files.find(path);
+    if (it == files.end() || it->second.size() > limit) return std::nullopt;
+    return it->second;
   }
 };
 
@@ -49,6 +60,17 @@ class FakeHelpViewer final : public HelpViewer {
   }
 };
 
+class FakeModuleResources final : public ModuleResources {
+ public:
+  std::map<int, std::string> bitmaps;  // packed DIBs by id
+
+  std::optional<std::string> LoadBitmapResource(int id) override {
+    auto it = bitmaps.find(id);
+    if (it == bitmaps.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
 // A maintenance platform of fakes whose dialogs run headless from `script`;
 // what the host wrote for a person is in `errors`.
 struct FakeMaintenancePlatform {
@@ -60,7 +82,8 @@ struct FakeMaintenancePlatform {
   HeadlessDialogHost dialogs;
   FakeHelpViewer help;
   FakeFileReader files;
-  MaintenancePlatform platform{loader, folders, dialogs, dialogs, help, files};
+  FakeModuleResources resources;
+  MaintenancePlatform platform{loader, folders, dialogs, dialogs, help, files, resources};
 };
 
 }  // namespace q455::fakes

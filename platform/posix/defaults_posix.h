@@ -4,6 +4,7 @@
 #include "platform/file_reader.h"
 #include "platform/help_viewer.h"
 #include "platform/library_loader.h"
+#include "platform/module_resources.h"
 #include "platform/printer_spooler.h"
 #include "platform/system_folders.h"
 
@@ -15,5 +16,6 @@ SystemFolders& DefaultSystemFolders();
 FileAccess& DefaultFileAccess();
 FileReader& DefaultFileReader();
 HelpViewer& DefaultHelpViewer();
+ModuleResources& DefaultModuleResources();
 
 }  // namespace q455::posix

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/file_reader.h"
 #include "platform/posix/defaults_posix.h"
@@ -23,6 +24,20 @@ class PosixFileReader final : public FileReader {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text = ReadUpTo(fd, limit);
     ::close(fd);
     return text;
+  }
+
+  // The name is found as FindHostLibraryFile documents; the size is checked
+  // before anything is allocated.
+  std::optional<std::string> ReadLibraryFile(const std::string& path, size_t limit) override {
+    const int fd = ::open(FindHostLibraryFile(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= limit) {
+      bytes = ReadUpTo(fd, static_cast<size_t>(st.st_size));
+    }
+    ::close(fd);
+    return bytes;
   }
 
  private:

@@ -14,4 +14,17 @@ std::string HostRoot();
 // has its backslashes turned into slashes.
 std::string HostPathFromWindows(const std::string& path);
 
+// The host file of a library path in Windows form, by the loader's rule:
+// "X.dll" (the extension in any case) in a folder is "libX.so" in the same
+// folder; other names are only mapped as paths.
+std::string HostLibraryPath(const std::string& windowsPath);
+
+// The library file a reader finds for `windowsPath`: HostLibraryPath's file
+// when it exists; else, since Windows names ignore case (the version box
+// asks for "Pelomon.dll", whose host file is "libpelomon.so"), the first
+// entry in name order of the same folder whose name equals it regardless
+// of ASCII case. HostLibraryPath's result when neither exists. The loader
+// itself does not fall back: it loads the exact name.
+std::string FindHostLibraryFile(const std::string& windowsPath);
+
 }  // namespace q455::posix

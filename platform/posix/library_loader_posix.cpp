@@ -1,29 +1,11 @@
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/library_loader.h"
 #include "platform/posix/defaults_posix.h"
 #include "platform/posix/host_root_posix.h"
 
 namespace q455::posix {
 namespace {
-
-// "X.dll" in any folder is looked for as "libX.so" in the same folder.
-std::string HostLibraryPath(const std::string& windowsPath) {
-  std::string path = HostPathFromWindows(windowsPath);
-  const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(nameStart);
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0) {
-    name = "lib" + name.substr(0, name.size() - 4) + ".so";
-  }
-  return path.substr(0, nameStart) + name;
-}
 
 class PosixLoadedLibrary final : public LoadedLibrary {
  public:

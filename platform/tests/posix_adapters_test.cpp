@@ -210,5 +210,40 @@ TEST_F(PosixAdapters, SpillFileSendsStraightToAHostDocumentInOrder) {
   EXPECT_FALSE(fs::exists(root / "printers/P1/job-2.prn"));
 }
 
+TEST_F(PosixAdapters, LibraryNamesMapOntoSharedObjectsInTheSameFolder) {
+  const std::string r = root.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\windows\\system32\\Pelo32.dll", r + "/windows/system32/libPelo32.so"},
+      {"C:\\windows\\system32\\Q455\\Pelodpp.DLL", r + "/windows/system32/Q455/libPelodpp.so"},
+      {"C:\\windows\\system32\\Pelo.drv", r + "/windows/system32/Pelo.drv"},
+      {"C:\\windows\\system32\\.dll", r + "/windows/system32/.dll"},
+      {"Quenpix.dll", "libQuenpix.so"},
+  };
+  for (const auto& [windows, host] : cases) EXPECT_EQ(HostLibraryPath(windows), host) << windows;
+}
+
+TEST_F(PosixAdapters, LibraryFilesAreFoundRegardlessOfTheNamesCase) {
+  const fs::path system = root / "windows" / "system32";
+  std::ofstream(system / "libpelomon.so") << "x";
+  std::ofstream(system / "PELO.DRV") << "x";
+  const std::string s = system.string();
+  // The exact name when it exists, else the one that differs only in case.
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\pelomon.dll"), s + "/libpelomon.so");
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\Pelomon.dll"), s + "/libpelomon.so");
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\Pelo.drv"), s + "/PELO.DRV");
+  // Missing: the mapped name, which opens nothing.
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\Pelo32.dll"), s + "/libPelo32.so");
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\missing\\Pelo32.dll"), root.string() + "/windows/missing/libPelo32.so");
+  // Only the name's case is folded, not the folder's.
+  EXPECT_EQ(FindHostLibraryFile("C:\\WINDOWS\\system32\\Pelomon.dll"),
+            root.string() + "/WINDOWS/system32/libPelomon.so");
+
+  // An exact match wins over others; among several others, the first by name.
+  std::ofstream(system / "libPelomon.so") << "y";
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\Pelomon.dll"), s + "/libPelomon.so");
+  std::ofstream(system / "libPELOMON.so") << "z";
+  EXPECT_EQ(FindHostLibraryFile("C:\\windows\\system32\\PeloMon.dll"), s + "/libPELOMON.so");
+}
+
 }  // namespace
 }  // namespace q455::posix

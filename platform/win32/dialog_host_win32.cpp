@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -361,6 +363,40 @@ class Win32Dialog final : public DialogWindow {
     return focusFirstTabStop && !failed_ ? TRUE : FALSE;
   }
 
+  // The picture becomes a bitmap of the dialog's own, kept until the dialog
+  // ends (the control does not own what it shows).
+  void SetPicture(int id, const DibPicture &picture) override {
+    const int at = IndexOfKind(id, [](ControlKind k) { return k == ControlKind::kPicture; });
+    if (at < 0) return;
+    HBITMAP bitmap = nullptr;
+    if (picture.Valid()) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = picture.width;
+      info.bmiHeader.biHeight = picture.height;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 24;
+      info.bmiHeader.biCompression = BI_RGB;
+      void *bits = nullptr;
+      bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (bitmap == nullptr) return;
+      std::memcpy(bits, picture.bits.data(), picture.bits.size());
+      bitmaps_.push_back(bitmap);
+    }
+    Send(at, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    // Only the latest picture stays; the bitmaps of the module stay too.
+    if (picturesShown_.count(at) != 0) {
+      const HANDLE old = picturesShown_[at];
+      bitmaps_.erase(std::remove(bitmaps_.begin(), bitmaps_.end(), old), bitmaps_.end());
+      ::DeleteObject(old);
+    }
+    if (bitmap != nullptr) {
+      picturesShown_[at] = bitmap;
+    } else {
+      picturesShown_.erase(at);
+    }
+  }
+
   // A picture's "#N" names bitmap N of the module; without it the control
   // stays empty.
   void ShowBitmap(int at) {
@@ -481,6 +517,8 @@ class Win32Dialog final : public DialogWindow {
   HWND window_ = nullptr;
   std::vector<HWND> children_;  // in template order
   std::vector<HANDLE> bitmaps_;
+  // The bitmap SetPicture last gave each picture control, by index.
+  std::map<int, HANDLE> picturesShown_;
   int depth_ = 0;
   bool initialised_ = false;
   bool failed_ = false;

@@ -112,6 +112,50 @@ TEST_F(ZebadvTest, TheHelpViewerIsStartedWithTheFileAndTopic) {
             "HtmlHelpA file \"C:\\Help\\q455.chm\" command 15 data 16: viewer " + viewer.string() + " started\n");
 }
 
+TEST_F(ZebadvTest, ACartridgeChangeOnTheSimulatedPrinterClearsTheNewCartridgesCounter) {
+  InstallMonitor();
+  // The user has put a high-capacity colour cartridge into the left holder.
+  Write(root / "pelomon" / "state.txt",
+        "left_kind = 5\nleft_changed = 1\nleft_ink_count = 900\nright_ink_count = 700\n");
+  Write(root / "script.txt", "click 1148\nclick 1098\n");
+  const ProgramRun run = Zebadv({"--script", (root / "script.txt").string(), "cartridge"});
+  EXPECT_EQ(run.out, "DoInstallCartridge returned 1\nresult block: left=5 right=1 unused=20 changed=1\n");
+  EXPECT_NE(run.err.find("message box \"Error\" (type 0x00000000): To get the best print-outs"), std::string::npos)
+      << run.err;
+  const std::string state = ReadText(root / "pelomon" / "state.txt");
+  for (const char* line :
+       {"left_ink_count = 0\n", "right_ink_count = 700\n", "left_changed = 0\n", "cartridge_change_mode = 0\n"}) {
+    EXPECT_NE(state.find(line), std::string::npos) << line << " in\n" << state;
+  }
+}
+
+TEST_F(ZebadvTest, PaperColourAndVersionDialogs) {
+  ProgramRun run = Zebadv({"paper", "250", "300"});
+  EXPECT_EQ(run.out, "DoCustSize returned 1\nresult block: width=215 length=297 confirmed=1\n") << run.err;
+
+  Write(root / "script.txt", "slider 1081 -100\nenter\n");
+  const fs::path prefix = root / "preview";
+  run = Zebadv({"--script", (root / "script.txt").string(), "--pictures", prefix.string(), "color", "-7", "25", "0",
+                "0", "0", "0"});
+  EXPECT_EQ(run.out,
+            "DebugEgg returned 1\nresult block: red=-7 green=25 blue=0 brightness=0 contrast=0 saturation=-50 "
+            "confirmed=1\n")
+      << run.err;
+  // A PNG of the sample's size: signature, then IHDR with width 152 and height 200.
+  const std::string png = ReadText(root / "preview-251-1075.png");
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x98\0\0\0\xc8", 8));
+
+  fs::copy_file(ZEBADV32_LIBRARY, root / "windows" / "system32" / "libZebAdv32.so");
+  run = Zebadv({"--show", "version"});
+  EXPECT_EQ(run.out, "ShowVersion returned 1\n");
+  EXPECT_NE(run.err.find("Static 1153: \"Pelo.drv:  \\nZebAdv32.dll:  " ZEBADV32_VERSION
+                         "\\nPelomon.dll:  \\nPelo32.dll:  \\nPelodpp.dll:  \\n\""),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(ZebadvTest, BadCommandLinesGetTheUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
                                                                                     {"align", "extra"},
