@@ -136,6 +136,8 @@ TEST_F(ZebAdv32OnScreen, EnterInTheTwoValueDialogLimitsAndCancelStoresNothing) {
       const HWND dialog = drive::WaitForDialog("Alignment", kAppearMs);
       if (!p.Check(dialog != nullptr, "the alignment dialog did not appear")) return;
       if (!RangeMessageKeepsTheDialogOpen(p, dialog, 1154, "45", "Please enter a number from 0 to 30.", true)) return;
+      // The dialog writes the limited value once the message box returns.
+      drive::WaitUntil([&] { return drive::GetText(dialog, 1154) == std::string("30"); }, kCloseMs);
       afterEnter = drive::GetText(dialog, 1154).value_or("(none)");
       const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\alignment-260.bmp");
       if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
