@@ -35,11 +35,13 @@ std::optional<Bgr24Image> ImageFromPackedDib(std::string_view dib) {
     return std::nullopt;
   }
   const int32_t rows = height < 0 ? -height : height;
+  // The bits must be there before anything is allocated for them.
+  const uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * 3 + 3) & ~uint64_t{3};
+  const uint64_t start = uint64_t{headerSize} + uint64_t{colorsUsed} * 4;
+  const uint64_t need = start + stride * static_cast<uint64_t>(rows);
+  if (need > dib.size()) return std::nullopt;
   std::optional<Bgr24Image> image = Bgr24Image::Create(width, rows);
   if (!image) return std::nullopt;
-  const uint64_t start = uint64_t{headerSize} + uint64_t{colorsUsed} * 4;
-  const uint64_t need = start + uint64_t{image->Stride()} * static_cast<uint64_t>(rows);
-  if (need > dib.size()) return std::nullopt;
   for (int32_t y = 0; y < rows; ++y) {
     // A negative height stores the rows from the top down.
     const int32_t from = height < 0 ? rows - 1 - y : y;
