@@ -1,12 +1,9 @@
 #include "maintenance/alignment_dialog.h"
 
-#include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "maintenance/localize.h"
-#include "maintenance/monitor_binding.h"
 #include "maintenance/number_fields.h"
 
 namespace zeb {

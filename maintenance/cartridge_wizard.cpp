@@ -1,6 +1,7 @@
 #include "maintenance/cartridge_wizard.h"
 
 #include "maintenance/localize.h"
+#include "maintenance/system_folder.h"
 #include "platform/message_box.h"
 #include "recorder/bytes.h"
 
@@ -100,7 +101,7 @@ void CartridgeController::OnCommand(q455::DialogWindow& window, int id, int noti
   } else if (id == kCartridgeCancelButton) {
     OnCancel(window);
   } else if (id == kCartridgeHelpButton) {
-    const std::optional<std::string> system = context_.platform.folders.GetSystemDirectoryA(260);
+    const std::optional<std::string> system = SystemFolder(context_.platform.folders);
     if (system)
       context_.platform.help.HtmlHelpA(*system + kWizardHelpFile, q455::help::kHelpContext, kWizardHelpContext);
   }

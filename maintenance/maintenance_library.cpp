@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "maintenance/system_folder.h"
+
 namespace zeb {
 namespace {
-
-constexpr size_t kSystemDirectoryBuffer = 260;
 
 // Written only while the library loads and unloads; the exports only read
 // it. A plain pointer: the unload hook may run after the library's static
@@ -16,7 +16,7 @@ TextTable* g_table = nullptr;
 }  // namespace
 
 TextTable LoadTextTable(q455::MaintenancePlatform& platform) {
-  const std::optional<std::string> system = platform.folders.GetSystemDirectoryA(kSystemDirectoryBuffer);
+  const std::optional<std::string> system = SystemFolder(platform.folders);
   if (!system) return TextTable();
   const std::optional<std::string> text = platform.files.ReadFileStart(*system + kTextTableFile, kTextFileLimit);
   if (!text) return TextTable();

@@ -4,18 +4,17 @@
 #include <optional>
 #include <utility>
 
+#include "maintenance/system_folder.h"
+
 namespace zeb {
 namespace {
-
-// The system folder is asked for with the buffer Windows callers use.
-constexpr size_t kSystemDirectoryBuffer = 260;
 
 using NoArgs = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t);
 using OneBlock = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t, uint8_t*);
 using TwoHolders = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t, uint8_t*, uint8_t*);
 
 constexpr std::array<const char*, kMonitorFunctionCount> kNames = {
-    "MonDoAlignment",   "MonQueryAlignment",   "MonSetAlignment",     "MonInstallCartStart", "MonQueryCartridgeId",
+    "MonDoAlignment",     "MonQueryAlignment",   "MonSetAlignment",   "MonInstallCartStart", "MonQueryCartridgeId",
     "MonCheckCartChange", "MonSetDotCountClear", "MonInstallCartEnd", "MonCheckUsbConnect",
 };
 
@@ -52,9 +51,7 @@ int32_t Monitor::QueryAlignment(uint8_t* fiveValues) {
 int32_t Monitor::SetAlignment(uint8_t* fiveValues) {
   return CallMonitor<OneBlock>(Address(MonitorFunction::kSetAlignment), args_, fiveValues);
 }
-int32_t Monitor::InstallCartStart() {
-  return CallMonitor<NoArgs>(Address(MonitorFunction::kInstallCartStart), args_);
-}
+int32_t Monitor::InstallCartStart() { return CallMonitor<NoArgs>(Address(MonitorFunction::kInstallCartStart), args_); }
 int32_t Monitor::QueryCartridgeId(uint8_t* left, uint8_t* right) {
   return CallMonitor<TwoHolders>(Address(MonitorFunction::kQueryCartridgeId), args_, left, right);
 }
@@ -65,9 +62,7 @@ int32_t Monitor::SetDotCountClear(uint8_t* left, uint8_t* right) {
   return CallMonitor<TwoHolders>(Address(MonitorFunction::kSetDotCountClear), args_, left, right);
 }
 int32_t Monitor::InstallCartEnd() { return CallMonitor<NoArgs>(Address(MonitorFunction::kInstallCartEnd), args_); }
-int32_t Monitor::CheckUsbConnect() {
-  return CallMonitor<NoArgs>(Address(MonitorFunction::kCheckUsbConnect), args_);
-}
+int32_t Monitor::CheckUsbConnect() { return CallMonitor<NoArgs>(Address(MonitorFunction::kCheckUsbConnect), args_); }
 
 void ShowMessage(const MonitorHost& host, const std::string& text, uint32_t icon) {
   host.messages.MessageBoxA(host.texts.Translate(text), host.texts.Translate(kMessageCaption),
@@ -75,7 +70,7 @@ void ShowMessage(const MonitorHost& host, const std::string& text, uint32_t icon
 }
 
 std::unique_ptr<Monitor> LoadMonitor(const MonitorHost& host, MonitorArgs args) {
-  const std::optional<std::string> system = host.folders.GetSystemDirectoryA(kSystemDirectoryBuffer);
+  const std::optional<std::string> system = SystemFolder(host.folders);
   std::unique_ptr<q455::LoadedLibrary> library;
   if (system) library = host.loader.LoadLibraryA(*system + kMonitorLibraryFile);
   if (!library) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "maintenance/system_folder.h"
 #include "maintenance/version_info.h"
 
 namespace zeb {
@@ -9,9 +10,6 @@ namespace {
 
 using q455::ControlKind;
 using q455::dialog::kNoId;
-
-// Room for the system folder as GetSystemDirectoryA is asked for it (MAX_PATH).
-constexpr size_t kSystemFolderBuffer = 260;
 
 }  // namespace
 
@@ -31,7 +29,7 @@ q455::DialogDescription VersionDialog() {
 }
 
 std::string VersionText(q455::SystemFolders& folders, q455::FileReader& files) {
-  const std::optional<std::string> system = folders.GetSystemDirectoryA(kSystemFolderBuffer);
+  const std::optional<std::string> system = SystemFolder(folders);
   std::string text;
   for (const VersionedFile& file : kVersionedFiles) {
     std::string version;
