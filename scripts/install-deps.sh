@@ -11,7 +11,8 @@ packages=(
   xvfb xauth
   libswscale-dev libavutil-dev
   libpng-dev
-  cups-daemon cups-client libcups2-dev
+  cups-daemon cups-client libcups2-dev libcupsimage2-dev cups-ppdc
+  cups-filters ghostscript poppler-utils libpoppler-cpp-dev libcairo2-dev libjpeg-dev
   libfreetype-dev fonts-dejavu-core
 )
 

@@ -1,6 +1,7 @@
 // pelo-print-sample: prints a sample document through Pelo32 the way the
 // driver's other half does (settings block, drawing calls, page ends, end of
-// document), into the printer folder of the host root.
+// document, the sequence the driver library keeps), into the printer folder
+// of the host root.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/document_printer.h"
 #include "recorder/bytes.h"
 #include "recorder/job_settings.h"
 #include "recorder/pelo32.h"
@@ -60,10 +62,6 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
   if (end == text || *end != '\0' || v < lo || v > hi) return false;
   out = static_cast<int>(v);
   return true;
-}
-
-int Call(int32_t(Q455_STDCALL* fn)(PELO32_ARGS), uintptr_t a1 = 0, uintptr_t a2 = 0) {
-  return fn(a1, a2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 template <typename T>
@@ -640,33 +638,27 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Page extents in dots at 300 dpi for the two papers, doubled at 600.
+  // The job's settings and its calling sequence come from the driver
+  // library; the pages are drawn here with the recorder's drawing calls.
+  q455::driver::PrintOptions job;
+  job.paper = q455::driver::FindPaper(o.paperSize == 1 ? "Letter" : "A4");
+  job.resolution = static_cast<uint16_t>(o.resolution);
+  job.landscape = o.landscape;
+  job.pagesPerSheet = static_cast<uint16_t>(o.pagesPerSheet);
+  job.posterTiles = static_cast<uint16_t>(o.tiles);
+  job.documentName = o.document;
+  job.printer = o.printer;
   const int f = o.resolution == 600 ? 2 : 1;
-  const uint16_t shortSide = static_cast<uint16_t>((o.paperSize == 1 ? 2550 : 2480) * f);
-  const uint16_t longSide = static_cast<uint16_t>((o.paperSize == 1 ? 3300 : 3507) * f);
-
-  pelo::JobSettings s;
-  namespace off = pelo::settings_offset;
-  s.SetU16(off::kClipExtentY, o.landscape ? shortSide : longSide);
-  s.setPageWidth(o.landscape ? longSide : shortSide);
-  s.setPageHeight(o.landscape ? shortSide : longSide);
-  std::memcpy(s.bytes.data() + off::kPrinterName, o.printer.data(), o.printer.size());
-  s.SetU16(off::kResolution, static_cast<uint16_t>(o.resolution));
-  s.setOrientation(o.landscape ? 2 : 1);
-  s.SetU16(off::kPaperSize, static_cast<uint16_t>(o.paperSize));
-  s.SetU16(off::kPagesPerSheet, static_cast<uint16_t>(o.pagesPerSheet));
-  s.SetU16(off::kTileCount, static_cast<uint16_t>(o.tiles));
-  // Margins in millimetres, in the order of the page's orientation.
-  s.SetU16(off::kMarginLeft, 5);
-  s.SetU16(off::kMarginTop, 5);
-  s.SetU16(off::kMarginRight, 5);
-  s.SetU16(off::kMarginBottom, 10);
 
   SampleFonts fonts;
   if (!LoadFonts(o.fonts, o.resolution, fonts)) return 1;
 
-  const int started = Call(StartDoc32, reinterpret_cast<uintptr_t>(s.bytes.data()),
-                           reinterpret_cast<uintptr_t>(o.document.c_str()));
+  q455::driver::DocumentPrinter printer(q455::driver::LinkedPelo32(), job);
+  if (!printer.Start()) {
+    std::fprintf(stderr, "pelo-print-sample: %s\n", printer.error().c_str());
+    return 1;
+  }
+  const pelo::JobSettings& s = printer.settings();
   const Artwork art;
   const Artwork::Dib photo = Artwork::Photo(o.dibDepth);
   for (int page = 1; page <= o.pages; ++page) {
@@ -674,17 +666,13 @@ int main(int argc, char** argv) {
     const auto windows = BandWindows(f, s.pageWidth(), s.pageHeight(), o.landscape && o.pagesPerSheet == 1);
     DrawFigures(art, page, f, s.pageWidth(), s.pageHeight(), windows);
     DrawText(fonts, page, f, windows);
-    Call(OnePageDump32);
+    if (!printer.EndPage()) {
+      std::fprintf(stderr, "pelo-print-sample: %s\n", printer.error().c_str());
+      return 1;
+    }
   }
-  uint8_t driverBlock[68] = {};
-  const int ended = EndDoc32(reinterpret_cast<uintptr_t>(driverBlock), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  if (started != 1) {
-    std::fprintf(stderr, "pelo-print-sample: StartDoc32 returned %d (printer '%s' missing or settings refused)\n",
-                 started, o.printer.c_str());
-    return 1;
-  }
-  if (ended != 1) {
-    std::fprintf(stderr, "pelo-print-sample: EndDoc32 returned %d\n", ended);
+  if (!printer.Finish()) {
+    std::fprintf(stderr, "pelo-print-sample: %s\n", printer.error().c_str());
     return 1;
   }
   std::printf("printed %d page(s) of \"%s\" to printer %s\n", o.pages, o.document.c_str(), o.printer.c_str());

@@ -1,0 +1,241 @@
+#include "driver/document_printer.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "recorder/bytes.h"
+
+namespace q455::driver {
+namespace {
+
+constexpr uint32_t kSrcCopy = 0x00CC0020;
+// Page coordinates travel as 16-bit values.
+constexpr int32_t kMaxImageSide = 32767;
+// Rows of a scaled strip are read at once; a strip of a very large image
+// shrunk a lot holds no more than this, unless one printed row needs more.
+constexpr size_t kMaxStripBytes = size_t{64} << 20;
+
+int BytesPerPixel(PixelFormat f) { return f == PixelFormat::kRgb24 ? 3 : 1; }
+
+uintptr_t Arg(int32_t v) { return static_cast<uintptr_t>(pelo::TruncU16(v)); }
+template <typename T>
+uintptr_t Addr(const T& v) {
+  return reinterpret_cast<uintptr_t>(v.data());
+}
+
+std::array<uint8_t, 8> Shorts(int32_t a, int32_t b, int32_t c, int32_t d) {
+  std::array<uint8_t, 8> out{};
+  const int32_t v[] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) pelo::StoreI16(out.data() + 2 * i, pelo::TruncI16(v[i]));
+  return out;
+}
+
+// A device-independent bitmap made from a box of packed rows: a
+// BITMAPINFOHEADER (with a grey colour table for 8 bits) and the bits,
+// bottom row first, rows padded to 4 bytes, colours blue, green, red.
+struct Dib {
+  std::vector<uint8_t> info, bits;
+};
+
+Dib MakeDib(const uint8_t* rows, size_t rowBytes, PixelFormat format, int32_t x0, int32_t y0, int32_t w,
+            int32_t h) {
+  Dib d;
+  const int bpp = BytesPerPixel(format);
+  d.info.assign(40, 0);
+  pelo::StoreU32(d.info.data(), 40);
+  pelo::StoreI32(d.info.data() + 4, w);
+  pelo::StoreI32(d.info.data() + 8, h);
+  pelo::StoreU16(d.info.data() + 12, 1);
+  pelo::StoreU16(d.info.data() + 14, static_cast<uint16_t>(8 * bpp));
+  if (format == PixelFormat::kGray8) {
+    pelo::StoreU32(d.info.data() + 32, 256);
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t v = static_cast<uint8_t>(i);
+      d.info.insert(d.info.end(), {v, v, v, 0});
+    }
+  }
+  const size_t stride = (static_cast<size_t>(w) * bpp + 3) / 4 * 4;
+  d.bits.assign(stride * static_cast<size_t>(h), 0);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* in = rows + static_cast<size_t>(y0 + r) * rowBytes + static_cast<size_t>(x0) * bpp;
+    uint8_t* out = d.bits.data() + static_cast<size_t>(h - 1 - r) * stride;
+    if (format == PixelFormat::kGray8) {
+      std::copy(in, in + w, out);
+    } else {
+      for (int32_t x = 0; x < w; ++x, in += 3, out += 3) {
+        out[0] = in[2], out[1] = in[1], out[2] = in[0];
+      }
+    }
+  }
+  return d;
+}
+
+bool IsWhite(const uint8_t* p, size_t n) {
+  return std::all_of(p, p + n, [](uint8_t b) { return b == 0xFF; });
+}
+
+// The box of rows [0, rowCount) and columns [col0, col1) that holds every
+// pixel that is not white; false when there is none.
+struct InkBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+bool FindInk(const uint8_t* rows, size_t rowBytes, int bpp, int32_t rowCount, int32_t col0, int32_t col1,
+             InkBox& box) {
+  bool any = false;
+  for (int32_t r = 0; r < rowCount; ++r) {
+    const uint8_t* row = rows + static_cast<size_t>(r) * rowBytes;
+    int32_t first = col0;
+    while (first < col1 && IsWhite(row + static_cast<size_t>(first) * bpp, bpp)) ++first;
+    if (first == col1) continue;
+    int32_t last = col1 - 1;
+    while (IsWhite(row + static_cast<size_t>(last) * bpp, bpp)) --last;
+    if (!any) {
+      box = {first, r, last + 1, r + 1};
+      any = true;
+    } else {
+      box.left = std::min(box.left, first);
+      box.right = std::max(box.right, last + 1);
+      box.bottom = r + 1;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+DocumentPrinter::DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options)
+    : recorder_(recorder), options_(std::move(options)), geometry_(GeometryOf(options_)) {}
+
+bool DocumentPrinter::Fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool DocumentPrinter::Start() {
+  if (started_) return Fail("the document was started already");
+  SettingsResult made = MakeJobSettings(options_);
+  if (!made.settings) return Fail(made.error);
+  settings_ = *made.settings;
+  const int32_t opened = recorder_.startDoc(Addr(settings_.bytes), reinterpret_cast<uintptr_t>(options_.documentName.c_str()),
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (opened == 1) {
+    started_ = true;
+    return true;
+  }
+  // Either the recorder refused the settings (no job) or the printer did
+  // not open (a job that would record for nothing): ending it sends nothing.
+  const int32_t ended = recorder_.endDoc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (ended == 1) return Fail("printer '" + options_.printer + "' did not open");
+  return Fail("the recorder refused the job's settings");
+}
+
+bool DocumentPrinter::EndPage() {
+  if (!started_ || finished_) return Fail("no document is being printed");
+  if (recorder_.onePageDump(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) != 1) {
+    return Fail("the recorder could not keep page " + std::to_string(pages_ + 1));
+  }
+  ++pages_;
+  return true;
+}
+
+bool DocumentPrinter::Finish() {
+  if (!started_ || finished_) return Fail("no document is being printed");
+  finished_ = true;
+  if (recorder_.endDoc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) != 1) {
+    return Fail("the recorder could not send the document");
+  }
+  return true;
+}
+
+bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placement placement) {
+  if (!started_ || finished_) return Fail("no document is being printed");
+  const std::string page = "page " + std::to_string(pages_ + 1);
+  if (image.width <= 0 || image.height <= 0) return Fail(page + ": the image is empty");
+  if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
+    return Fail(page + ": the image is larger than 32767 pixels a side");
+  }
+  const int bpp = BytesPerPixel(image.format);
+  const size_t rowBytes = static_cast<size_t>(image.width) * bpp;
+  const std::array<uint8_t, 32> drawMode{};
+  const auto readFailed = [&] { return Fail(page + ": the image's rows could not be read"); };
+
+  try {
+    if (placement == Placement::kPaperPixels) {
+      // Image row y is page row y - marginTop; strips follow page rows in
+      // steps of kMaxStripRows, so a strip never crosses a band.
+      const int32_t ml = geometry_.marginLeft, mt = geometry_.marginTop;
+      const int32_t col0 = std::min(image.width, ml);
+      const int32_t col1 = std::min(image.width, ml + geometry_.printableWidth);
+      const int32_t rowEnd = std::min(image.height, mt + geometry_.printableHeight);
+      std::vector<uint8_t> strip(rowBytes * kMaxStripRows);
+      int32_t y = 0;
+      while (y < image.height) {
+        int32_t count;
+        if (y < mt) {
+          count = std::min(mt - y, kMaxStripRows);
+        } else if (y < rowEnd) {
+          count = std::min(rowEnd - y, kMaxStripRows - (y - mt) % kMaxStripRows);
+        } else {
+          count = std::min(image.height - y, kMaxStripRows);
+        }
+        if (!rows.ReadRows(strip.data(), count)) return readFailed();
+        InkBox ink;
+        if (y >= mt && y < rowEnd && col0 < col1 && FindInk(strip.data(), rowBytes, bpp, count, col0, col1, ink)) {
+          const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
+          const Dib dib = MakeDib(strip.data(), rowBytes, image.format, ink.left, ink.top, w, h);
+          const int32_t px = ink.left - ml, py = y + ink.top - mt;
+          const auto clip = Shorts(px, py, px + w, py + h);
+          if (recorder_.dibitsToDevice(Arg(px), Arg(py), 0, 0, Addr(clip), Addr(drawMode), Addr(dib.bits),
+                                       Addr(dib.info), 0, 0, 0, 0) != 1) {
+            return Fail(page + ": the recorder could not record the image");
+          }
+        }
+        y += count;
+      }
+    } else {
+      // Scaled to fit, proportions kept, centred. Strips of source rows
+      // whose destinations follow each other without gap or overlap.
+      const int64_t pw = geometry_.printableWidth, ph = geometry_.printableHeight;
+      const int64_t w = image.width, h = image.height;
+      int64_t dw, dh;
+      if (w * ph >= h * pw) {
+        dw = pw, dh = std::max<int64_t>(1, h * pw / w);
+      } else {
+        dh = ph, dw = std::max<int64_t>(1, w * ph / h);
+      }
+      const int64_t dx = (pw - dw) / 2, dy = (ph - dh) / 2;
+      const int64_t leastRows = (h + dh - 1) / dh;  // a strip fills at least one printed row
+      int64_t n = std::max<int64_t>(leastRows, kMaxStripRows * h / dh);
+      n = std::max<int64_t>(leastRows, std::min<int64_t>(n, static_cast<int64_t>(kMaxStripBytes / rowBytes)));
+      n = std::min(n, h);
+      std::vector<uint8_t> strip(rowBytes * static_cast<size_t>(n));
+      for (int64_t r0 = 0; r0 < h;) {
+        const int64_t r1 = std::min(h, r0 + n);
+        const int32_t count = static_cast<int32_t>(r1 - r0);
+        if (!rows.ReadRows(strip.data(), count)) return readFailed();
+        const int64_t y0 = dy + r0 * dh / h, y1 = dy + r1 * dh / h;
+        if (y1 > y0 && !IsWhite(strip.data(), rowBytes * static_cast<size_t>(count))) {
+          const Dib dib = MakeDib(strip.data(), rowBytes, image.format, 0, 0, image.width, count);
+          const auto dest = Shorts(static_cast<int32_t>(dx), static_cast<int32_t>(y0), static_cast<int32_t>(dw),
+                                   static_cast<int32_t>(y1 - y0));
+          const auto source = Shorts(0, 0, image.width, count);
+          const auto clip = Shorts(static_cast<int32_t>(dx), static_cast<int32_t>(y0), static_cast<int32_t>(dx + dw),
+                                   static_cast<int32_t>(y1));
+          if (recorder_.stretchDib(Addr(dest), Addr(source), Addr(dib.bits), Addr(dib.info), kSrcCopy,
+                                   Addr(drawMode), Addr(clip), 0, 0, 0, 0, 0) != 1) {
+            return Fail(page + ": the recorder could not record the image");
+          }
+        }
+        r0 = r1;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(page + ": out of memory");
+  }
+  return EndPage();
+}
+
+}  // namespace q455::driver

@@ -1,0 +1,98 @@
+// Prints a document of page images through Pelo32's entry points, the way
+// the printer driver does: StartDoc32 with the settings block, each page
+// drawn in band-sized strips and ended with OnePageDump32, EndDoc32 once.
+//
+// A page arrives as rows, top first, and leaves as strips: no page is held
+// whole. Runs of white rows are not drawn (the paper is white) and each
+// strip is cut to the columns that carry ink, so a page of text records
+// little more than its text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/print_options.h"
+#include "driver/recorder_entry_points.h"
+
+namespace q455::driver {
+
+enum class PixelFormat : uint8_t {
+  kRgb24,  // red, green, blue
+  kGray8,  // 0 black .. 255 white
+};
+
+struct PageImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  PixelFormat format = PixelFormat::kRgb24;
+};
+
+// Supplies a page's rows in order, top first: `count` rows of
+// width x (3 or 1) bytes each, packed without padding. False when the rows
+// cannot be had (a truncated stream); the page is then abandoned.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual bool ReadRows(uint8_t* rows, int32_t count) = 0;
+};
+
+// How a page image covers the page.
+enum class Placement : uint8_t {
+  // The image is the whole paper at the job's resolution, as a CUPS raster
+  // page is: pixel (marginLeft, marginTop) is the page's (0, 0), and what
+  // lies in the margins is cut.
+  kPaperPixels,
+  // The image is scaled to the largest size that fits the printable area,
+  // proportions kept, and centred (a photograph).
+  kFitPage,
+};
+
+// The strips of a page are at most this many rows (a band at 600 dpi).
+inline constexpr int32_t kMaxStripRows = 400;
+
+class DocumentPrinter {
+ public:
+  DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options);
+  // A document started and not finished is left to the recorder unended:
+  // nothing of it is sent.
+  ~DocumentPrinter() = default;
+  DocumentPrinter(const DocumentPrinter&) = delete;
+  DocumentPrinter& operator=(const DocumentPrinter&) = delete;
+
+  // StartDoc32. False, with error(), when the options make no settings
+  // block, the recorder refuses it, or the printer does not open (that job
+  // is ended at once, which sends nothing).
+  bool Start();
+
+  // Draws one page and ends it. False, with error(), when the image is
+  // empty or too large, or the rows cannot be read; the document must then
+  // not be finished (nothing of it is sent).
+  bool PrintPage(const PageImage& image, RowSource& rows, Placement placement);
+
+  // For callers that draw a page with their own calls: ends it.
+  bool EndPage();
+
+  // EndDoc32. False, with error(), when the recorder could not send the
+  // document.
+  bool Finish();
+
+  const pelo::JobSettings& settings() const { return settings_; }
+  const PageGeometry& geometry() const { return geometry_; }
+  const PrintOptions& options() const { return options_; }
+  int pagesPrinted() const { return pages_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(std::string message);
+
+  RecorderEntryPoints recorder_;
+  PrintOptions options_;
+  PageGeometry geometry_;
+  pelo::JobSettings settings_;
+  bool started_ = false;
+  bool finished_ = false;
+  int pages_ = 0;
+  std::string error_;
+};
+
+}  // namespace q455::driver
