@@ -7,7 +7,9 @@
 # requires the fixture cups_scheduler and finds it through CUPS_SERVER.
 # Each test adds queues of its own (scripts/cups-scheduler.sh queue), since
 # a queue's device file holds only the last job printed to it.
-include_guard(GLOBAL)
+# Per directory: the variables below must reach every folder that includes
+# this file; the fixture itself is added once (a global property).
+include_guard(DIRECTORY)
 
 set(Q455_CUPS_SCHEDULER_SCRIPT "${PROJECT_SOURCE_DIR}/scripts/cups-scheduler.sh")
 # The scheduler's folder is below /tmp, one per build folder, not in the

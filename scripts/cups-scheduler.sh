@@ -6,6 +6,7 @@
 #
 #   cups-scheduler.sh start DIR                  start cupsd (no second one when it already runs in DIR)
 #   cups-scheduler.sh queue DIR NAME             add the raw queue NAME (idempotent)
+#   cups-scheduler.sh driver-queue DIR NAME PPD FILTER  add queue NAME with the PPD, its raster filter FILTER
 #   cups-scheduler.sh wait DIR NAME JOBID [SEC]  wait until the job completed and its device file is written
 #   cups-scheduler.sh stop DIR                   stop cupsd (TERM, then KILL)
 #
@@ -111,6 +112,14 @@ Printcap $dir/state/printcap
 SystemGroup $admin
 User $user
 Group $group
+EOF
+
+  # Documents become raster through poppler (cups-filters's pdftoraster)
+  # rather than Ghostscript, which CUPS prefers by a point of cost: the
+  # printing tests compare with poppler's pictures and with pelo-print,
+  # which rasterises with poppler too. Only this scheduler reads the file.
+  cat >"$dir/q455-raster.convs" <<EOF
+application/vnd.cups-pdf application/vnd.cups-raster 50 pdftoraster
 EOF
 
   cat >"$dir/cupsd.conf" <<EOF
@@ -253,6 +262,28 @@ EOF
   lp_tool cupsaccept "$name" || die "cupsaccept $name failed"
 }
 
+# A queue with a driver: the PPD with its cupsFilter lines pointed at FILTER
+# (an absolute path), printing to DIR/devices/NAME.prn. cupsd runs only
+# filters owned by root (or the scheduler's user) that no one else may
+# write, in folders likewise; a build tree made by root with umask 022 is.
+driver_queue() {
+  local name=$1 ppd=$2 filter=$3
+  [[ "$name" =~ ^[A-Za-z0-9_.+-]+$ ]] || die "queue names here are letters, digits and _ . + -: '$name'"
+  [ -f "$ppd" ] || die "no PPD '$ppd'"
+  case "$filter" in /*) ;; *) die "FILTER must be an absolute path: '$filter'" ;; esac
+  [ -x "$filter" ] || die "FILTER '$filter' is not an executable file"
+  answers || die "no scheduler answers on $sock (run '$me start $dir' first)"
+  mkdir -p "$dir/devices" "$dir/ppd"
+  local own="$dir/ppd/$name.ppd"
+  sed -E "s|^(\*cupsFilter2?: \"[^ ]+ [0-9]+ )[^\"]*\"|\1$filter\"|" "$ppd" >"$own.new.$$"
+  mv -f "$own.new.$$" "$own"
+  lp_tool lpadmin -p "$name" -E -v "file://$dir/devices/$name.prn" -P "$own" \
+    -o printer-error-policy=abort-job 2> >(grep -v -i "deprecated" >&2) ||
+    die "lpadmin could not add queue $name"
+  lp_tool cupsenable "$name" || die "cupsenable $name failed"
+  lp_tool cupsaccept "$name" || die "cupsaccept $name failed"
+}
+
 # Waits until job JOBID of queue NAME completed and the device file exists.
 wait_job() {
   local name=$1 job=$2 seconds=${3:-30}
@@ -336,6 +367,7 @@ stop() {
 case "$cmd" in
   start) [ $# -eq 2 ] || usage; start ;;
   queue) [ $# -eq 3 ] || usage; queue "$3" ;;
+  driver-queue) [ $# -eq 5 ] || usage; driver_queue "$3" "$4" "$5" ;;
   wait) { [ $# -ge 4 ] && [ $# -le 5 ]; } || usage; wait_job "$3" "$4" "${5:-30}" ;;
   stop) [ $# -eq 2 ] || usage; stop ;;
   *) usage ;;

@@ -5,6 +5,7 @@
 
 #include "platform/posix/cups_spooler_posix.h"
 #include "platform/posix/defaults_posix.h"
+#include "platform/posix/fd_spooler_posix.h"
 
 namespace q455::posix {
 namespace {
@@ -20,6 +21,7 @@ class ChosenSpooler final : public PrinterSpooler {
     const std::string_view choice = setting ? setting : "";
     if (choice.empty() || choice == "folder") return FolderPrinterSpooler().OpenPrinterA(printerName);
     if (choice == "cups") return CupsPrinterSpooler().OpenPrinterA(printerName);
+    if (choice == "stdout") return StdoutPrinterSpooler().OpenPrinterA(printerName);
     return nullptr;
   }
 };

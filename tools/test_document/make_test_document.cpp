@@ -151,6 +151,31 @@ void DrawPage(cairo_t* cr, int page, int pages) {
   Text(cr, kMargin, kHeight - kMargin, 9, "Page " + std::to_string(page) + " of " + std::to_string(pages));
 }
 
+// cairo marks every page as a transparency group, although these pages are
+// opaque. CUPS's page preparation turns each page into a form that keeps the
+// mark, and poppler draws such a form as a group of its own, so the edges of
+// fills and lines come out a little different from the page drawn directly.
+// Without the mark both draw the same pixels. Each mark is overwritten with
+// spaces, which keeps every byte offset (and so the file's index) valid.
+bool DropPageGroups(const char* path) {
+  std::FILE* f = std::fopen(path, "r+b");
+  if (f == nullptr) return false;
+  std::string bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  bool ok = !std::ferror(f);
+  for (size_t at = bytes.find("/Group"); ok && at != std::string::npos; at = bytes.find("/Group", at + 1)) {
+    const size_t open = bytes.find_first_not_of(" \r\n\t", at + 6);
+    if (open == std::string::npos || bytes.compare(open, 2, "<<") != 0) continue;
+    const size_t close = bytes.find(">>", open + 2);
+    if (close == std::string::npos || bytes.find("<<", open + 2) < close) continue;  // not a plain dictionary
+    bytes.replace(at, close + 2 - at, close + 2 - at, ' ');
+  }
+  ok = ok && std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +204,10 @@ int main(int argc, char** argv) {
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     std::fprintf(stderr, "q455-make-document: %s: %s\n", argv[1], cairo_status_to_string(status));
+    return 1;
+  }
+  if (!DropPageGroups(argv[1])) {
+    std::fprintf(stderr, "q455-make-document: %s: cannot rewrite the file\n", argv[1]);
     return 1;
   }
   return 0;
