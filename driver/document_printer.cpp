@@ -77,14 +77,17 @@ bool IsWhite(const uint8_t* p, size_t n) {
   return std::all_of(p, p + n, [](uint8_t b) { return b == 0xFF; });
 }
 
-// The box of rows [0, rowCount) and columns [col0, col1) that holds every
-// pixel that is not white; false when there is none.
+// Boxes around the ink of rows [0, rowCount), columns [col0, col1): one
+// per run of rows with ink, runs closer than kJoinRows white rows taken
+// together (each box costs a record and two neighbour rows), each cut to
+// the columns its rows use. The white between lines of text is not drawn.
+constexpr int32_t kJoinRows = 8;
 struct InkBox {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-bool FindInk(const uint8_t* rows, size_t rowBytes, int bpp, int32_t rowCount, int32_t col0, int32_t col1,
-             InkBox& box) {
-  bool any = false;
+std::vector<InkBox> FindInk(const uint8_t* rows, size_t rowBytes, int bpp, int32_t rowCount, int32_t col0,
+                            int32_t col1) {
+  std::vector<InkBox> boxes;
   for (int32_t r = 0; r < rowCount; ++r) {
     const uint8_t* row = rows + static_cast<size_t>(r) * rowBytes;
     int32_t first = col0;
@@ -92,16 +95,16 @@ bool FindInk(const uint8_t* rows, size_t rowBytes, int bpp, int32_t rowCount, in
     if (first == col1) continue;
     int32_t last = col1 - 1;
     while (IsWhite(row + static_cast<size_t>(last) * bpp, bpp)) --last;
-    if (!any) {
-      box = {first, r, last + 1, r + 1};
-      any = true;
-    } else {
+    if (!boxes.empty() && r - boxes.back().bottom < kJoinRows) {
+      InkBox& box = boxes.back();
       box.left = std::min(box.left, first);
       box.right = std::max(box.right, last + 1);
       box.bottom = r + 1;
+    } else {
+      boxes.push_back({first, r, last + 1, r + 1});
     }
   }
-  return any;
+  return boxes;
 }
 
 }  // namespace
@@ -182,8 +185,10 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
           count = std::min(image.height - y, kMaxStripRows);
         }
         if (!rows.ReadRows(strip.data(), count)) return readFailed();
-        InkBox ink;
-        if (y >= mt && y < rowEnd && col0 < col1 && FindInk(strip.data(), rowBytes, bpp, count, col0, col1, ink)) {
+        const std::vector<InkBox> boxes = y >= mt && y < rowEnd && col0 < col1
+                                              ? FindInk(strip.data(), rowBytes, bpp, count, col0, col1)
+                                              : std::vector<InkBox>{};
+        for (const InkBox& ink : boxes) {
           const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
           const Dib dib = MakeDib(strip.data(), rowBytes, image.format, ink.left, ink.top, w, h);
           const int32_t px = ink.left - ml, py = y + ink.top - mt;

@@ -4,7 +4,7 @@
 //
 // A page arrives as rows, top first, and leaves as strips: no page is held
 // whole. Runs of white rows are not drawn (the paper is white) and each
-// strip is cut to the columns that carry ink, so a page of text records
+// run of rows with ink is cut to the columns it uses, so a page of text records
 // little more than its text.
 #pragma once
 

@@ -67,53 +67,58 @@ TEST_F(DocumentPrinterTest, PaperPixelsDrawOnlyTheInkOfThePrintableAreaInStripsT
   DocumentPrinter printer(RecordingRecorder::EntryPoints(), A6());
   ASSERT_TRUE(printer.Start()) << printer.error();
   TestImage img(1240, 1748, PixelFormat::kRgb24);
-  img.Set(100, 100, {0xFF, 0, 0});                    // red, page (41, 41)
-  img.Set(10, 10, {0, 0, 0});                         // in the top left margin: cut
-  img.Set(59 + 1163, 500, {0, 0, 0});                 // first column right of the printable area: cut
-  img.Set(300, 59 + 1588, {0, 0, 0});                 // first row below it: cut
-  img.Set(59 + 7, 59 + 399, {0x10, 0x20, 0x30});      // last row of the first strip
-  img.Set(59 + 9, 59 + 400, {0x40, 0x50, 0x60});      // first row of the second
-  img.Set(59, 59 + 1587, {0x01, 0x02, 0x03});         // the printable area's last row, first column
+  // Page point (x, y) is image pixel (59 + x, 59 + y).
+  const auto at = [&](int32_t x, int32_t y, std::vector<uint8_t> rgb) { img.Set(59 + x, 59 + y, std::move(rgb)); };
+  img.Set(10, 10, {0, 0, 0});                // in the top left margin: cut
+  img.Set(59 + 1163, 500, {0, 0, 0});        // first column right of the printable area: cut
+  img.Set(300, 59 + 1588, {0, 0, 0});        // first row below it: cut
+  at(41, 41, {0xFF, 0, 0});                  // alone
+  at(10, 200, {0x11, 0x12, 0x13});           // a 2 x 3 box, each row its own colours
+  at(11, 200, {0x14, 0x15, 0x16});
+  at(10, 201, {0x21, 0x22, 0x23});
+  at(10, 202, {0x31, 0x32, 0x33});
+  at(7, 399, {0x10, 0x20, 0x30});            // last row of the first strip
+  at(9, 400, {0x40, 0x50, 0x60});            // first row of the second
+  at(100, 1000, {0, 0, 0});                  // rows 1000 and 1007: 6 white rows
+  at(90, 1007, {0, 0, 0});                   // between, drawn as one box
+  at(100, 1020, {0, 0, 0});                  // 12 white rows further: a box of its own
+  at(0, 1587, {0x01, 0x02, 0x03});           // the printable area's last row, first column
   ASSERT_TRUE(printer.PrintPage(img.image, img, Placement::kPaperPixels)) << printer.error();
   ASSERT_TRUE(printer.Finish()) << printer.error();
 
   EXPECT_EQ(img.RowsRead(), 1748) << "the whole page is read, also the rows that are cut";
   for (int32_t n : img.reads) EXPECT_LE(n, kMaxStripRows);
-  ASSERT_EQ(Names(), (std::vector<std::string>{"StartDoc32", "DIBitsToDevice32", "DIBitsToDevice32",
-                                               "DIBitsToDevice32", "OnePageDump32", "EndDoc32"}));
+  ASSERT_EQ(Calls().size(), 10u);
+  EXPECT_EQ(Calls()[0].name, "StartDoc32");
   EXPECT_EQ(Calls()[0].documentName, "test page");
   EXPECT_EQ(Calls()[0].settings.paperSize(), 70);
+  EXPECT_EQ(Calls()[8].name, "OnePageDump32");
+  EXPECT_EQ(Calls()[9].name, "EndDoc32");
 
-  // Strip 0 (page rows 0..399): ink from (7, 41) to (41, 399).
-  const RecordedCall& a = Calls()[1];
-  EXPECT_EQ(a.x, 7);
-  EXPECT_EQ(a.y, 41);
-  EXPECT_EQ((std::vector<int16_t>(a.clip, a.clip + 4)), (std::vector<int16_t>{7, 41, 42, 400}));
-  EXPECT_EQ(a.dibWidth, 35);
-  EXPECT_EQ(a.dibHeight, 359);
-  EXPECT_EQ(a.dibBitCount, 24);
-  const size_t stride = 108;  // 35 x 3 = 105, padded to 108
-  ASSERT_EQ(a.bits.size(), stride * 359);
-  // Bottom row first: row 0 holds page row 399, blue green red at column 0.
-  EXPECT_EQ((std::vector<uint8_t>(a.bits.begin(), a.bits.begin() + 3)), (std::vector<uint8_t>{0x30, 0x20, 0x10}));
-  // The top row (page row 41) holds red at column 34.
-  const size_t top = stride * 358;
-  EXPECT_EQ((std::vector<uint8_t>(a.bits.begin() + top + 34 * 3, a.bits.begin() + top + 35 * 3)),
-            (std::vector<uint8_t>{0, 0, 0xFF}));
-  EXPECT_EQ(a.bits[top], 0xFF) << "white around the ink stays white";
-  EXPECT_EQ(a.bits[top + 105], 0) << "row padding is zero";
-
-  const RecordedCall& b = Calls()[2];
-  EXPECT_EQ(b.x, 9);
-  EXPECT_EQ(b.y, 400);
-  EXPECT_EQ(b.dibWidth, 1);
-  EXPECT_EQ(b.dibHeight, 1);
-  EXPECT_EQ((std::vector<uint8_t>(b.bits.begin(), b.bits.begin() + 3)), (std::vector<uint8_t>{0x60, 0x50, 0x40}));
-
-  const RecordedCall& c = Calls()[3];
-  EXPECT_EQ(c.x, 0);
-  EXPECT_EQ(c.y, 1587);
-  EXPECT_EQ((std::vector<int16_t>(c.clip, c.clip + 4)), (std::vector<int16_t>{0, 1587, 1, 1588}));
+  struct Box {
+    int16_t x, y, w, h;
+  };
+  const Box expected[] = {{41, 41, 1, 1}, {10, 200, 2, 3}, {7, 399, 1, 1}, {9, 400, 1, 1},
+                          {90, 1000, 11, 8}, {100, 1020, 1, 1}, {0, 1587, 1, 1}};
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const RecordedCall& c = Calls()[1 + i];
+    const Box& b = expected[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c.name, "DIBitsToDevice32");
+    EXPECT_EQ(c.x, b.x);
+    EXPECT_EQ(c.y, b.y);
+    EXPECT_EQ((std::vector<int16_t>(c.clip, c.clip + 4)),
+              (std::vector<int16_t>{b.x, b.y, int16_t(b.x + b.w), int16_t(b.y + b.h)}));
+    EXPECT_EQ(c.dibWidth, b.w);
+    EXPECT_EQ(c.dibHeight, b.h);
+    EXPECT_EQ(c.dibBitCount, 24);
+  }
+  // The 2 x 3 box: rows of 8 bytes (6, padded), bottom row first, blue
+  // green red; white where nothing was set.
+  EXPECT_EQ(Calls()[2].bits, (std::vector<uint8_t>{0x33, 0x32, 0x31, 0xFF, 0xFF, 0xFF, 0, 0,  //
+                                                   0x23, 0x22, 0x21, 0xFF, 0xFF, 0xFF, 0, 0,  //
+                                                   0x13, 0x12, 0x11, 0x16, 0x15, 0x14, 0, 0}));
+  EXPECT_EQ(Calls()[1].bits, (std::vector<uint8_t>{0, 0, 0xFF, 0}));
 }
 
 TEST_F(DocumentPrinterTest, GreyPagesStayGreyWithAGreyColourTable) {
