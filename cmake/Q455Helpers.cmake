@@ -17,19 +17,20 @@ function(q455_add_test name)
   endif()
 endfunction()
 
-# q455_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir...])
+# q455_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir...] [OPTIONS -flag=value...])
 # A libFuzzer target with its inputs beside its sources:
 #   fuzz/corpus/<name>/       the kept corpus, merged by scripts/fuzz.sh
 #   fuzz/regressions/<name>/  inputs that once broke the code, kept for good
 #   fuzz/<name>.dict          a dictionary, when the format has magic values
 #   SEEDS                     hand-made inputs that other tests read as well
+#   OPTIONS                   further libFuzzer flags for every run of the target
 # In the fuzz build the target runs under CTest for Q455_FUZZ_SECONDS,
 # starting from all of them, and is listed in fuzz-targets.tsv for
 # scripts/fuzz.sh. In the test builds the same entry point is linked with a
 # plain driver that replays the corpus, the regressions and the seeds once,
 # so every build checks them.
 function(q455_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS;OPTIONS" ${ARGN})
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}")
   set(regressions "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/${name}")
   set(dict "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.dict")
@@ -49,7 +50,7 @@ function(q455_add_fuzzer name)
     set(work "${CMAKE_BINARY_DIR}/fuzz/${name}-corpus")
     file(MAKE_DIRECTORY "${work}")
     set(options -rss_limit_mb=2048 -timeout=20 -print_final_stats=1
-                -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}-)
+                -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}- ${ARG_OPTIONS})
     if(EXISTS "${dict}")
       list(APPEND options -dict=${dict})
     endif()
@@ -62,14 +63,18 @@ function(q455_add_fuzzer name)
       set_tests_properties(fuzz_inputs.${name} PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     # One line per target for scripts/fuzz.sh: name, program, kept corpus,
-    # dictionary (or -), and the folders it only reads.
+    # dictionary (or -), further flags (or -), and the folders it only reads.
     if(NOT EXISTS "${dict}")
       set(dict "-")
+    endif()
+    set(extra "${ARG_OPTIONS}")
+    if(NOT extra)
+      set(extra "-")
     endif()
     set(readOnly ${inputs})
     list(REMOVE_ITEM readOnly "${corpus}")
     file(APPEND "${Q455_FUZZ_MANIFEST}"
-         "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${corpus}\t${dict}\t${readOnly}\n")
+         "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${corpus}\t${dict}\t${extra}\t${readOnly}\n")
   elseif(Q455_BUILD_TESTS)
     add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz_replay/replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})

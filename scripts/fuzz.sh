@@ -38,14 +38,15 @@ manifest=build/fuzz/fuzz-targets.tsv
 campaign=build/fuzz/campaign
 mkdir -p "$campaign"
 
-declare -A program corpus dict inputs
+declare -A program corpus dict extra inputs
 all=()
-while IFS=$'\t' read -r name bin kept dictionary others; do
+while IFS=$'\t' read -r name bin kept dictionary flags others; do
   [ -n "$name" ] || continue
   all+=("$name")
   program[$name]=$bin
   corpus[$name]=$kept
   dict[$name]=$dictionary
+  extra[$name]=$flags
   inputs[$name]=$others
 done <"$manifest"
 
@@ -63,6 +64,7 @@ common_args() {
   local t=$1
   printf '%s\n' -rss_limit_mb=2048 -timeout=20
   [ "${dict[$t]}" = "-" ] || printf '%s\n' "-dict=${dict[$t]}"
+  [ "${extra[$t]}" = "-" ] || tr ';' '\n' <<<"${extra[$t]}"
 }
 
 declare -A running=()  # pid -> target

@@ -118,6 +118,16 @@ std::string Points(double w, double h) {
   return text;
 }
 
+// The header's enumerated fields hold whatever the stream says; they are
+// read as the 32-bit numbers they are, never as values of their enum type.
+template <typename E>
+unsigned Number(const E& field) {
+  static_assert(sizeof(E) == sizeof(unsigned));
+  unsigned v;
+  std::memcpy(&v, &field, sizeof v);
+  return v;
+}
+
 int32_t PixelsOf(double points, unsigned dpi) { return static_cast<int32_t>(std::floor(points * dpi / 72.0)); }
 
 }  // namespace
@@ -128,26 +138,27 @@ RasterPageResult CheckPageHeader(const cups_page_header2_t& h) {
     r.error = std::to_string(h.cupsBitsPerColor) + " bits per colour; only 8 are printed";
     return r;
   }
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) {
-    r.error = h.cupsColorOrder == CUPS_ORDER_BANDED ? "banded colour order; only chunky pixels are printed"
-                                                    : "planar colour order; only chunky pixels are printed";
+  const unsigned order = Number(h.cupsColorOrder), space = Number(h.cupsColorSpace);
+  if (order != CUPS_ORDER_CHUNKED) {
+    r.error = order == CUPS_ORDER_BANDED ? "banded colour order; only chunky pixels are printed"
+                                         : "planar colour order; only chunky pixels are printed";
     return r;
   }
   unsigned bitsPerPixel;
-  if (h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB) {
+  if (space == CUPS_CSPACE_RGB || space == CUPS_CSPACE_SRGB) {
     r.format.image.format = PixelFormat::kRgb24;
     bitsPerPixel = 24;
-  } else if (h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW) {
+  } else if (space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW) {
     r.format.image.format = PixelFormat::kGray8;
     bitsPerPixel = 8;
   } else {
-    const char* name = ColourSpaceName(h.cupsColorSpace);
-    r.error = "colour space " + (name ? std::string(name) : std::to_string(h.cupsColorSpace)) +
+    const char* name = ColourSpaceName(space);
+    r.error = "colour space " + (name ? std::string(name) : std::to_string(space)) +
               " is not printed (RGB, sRGB, W or sGray only)";
     return r;
   }
   if (h.cupsBitsPerPixel != bitsPerPixel) {
-    r.error = std::to_string(h.cupsBitsPerPixel) + " bits per pixel for " + ColourSpaceName(h.cupsColorSpace) +
+    r.error = std::to_string(h.cupsBitsPerPixel) + " bits per pixel for " + ColourSpaceName(space) +
               " (expected " + std::to_string(bitsPerPixel) + ")";
     return r;
   }
