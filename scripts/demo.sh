@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job: builds the host software, prints sample documents through
-# Pelo32 into the host spooler, lists the spool files with pelo-dump and
-# renders small pictures of every sheet with pelo-render; then runs the
-# maintenance library against the simulated printer: an alignment, a
-# cartridge change, and the colour dialog's preview at a few settings.
+# Pelo32 into the host spooler (and a PDF with pelo-print), lists the spool
+# files with pelo-dump and renders small pictures of every sheet with
+# pelo-render; then runs the maintenance library against the simulated
+# printer: an alignment, a cartridge change, and the colour dialog's preview
+# at a few settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -29,6 +30,12 @@ sample="$bin/print_sample/pelo-print-sample"
 "$sample" --pages 6 --per-sheet 6 --resolution 600 --document "Six pages on one sheet at 600 dpi"
 "$sample" --pages 1 --tiles 4 --dib-depth 8 --document "One poster page on four sheets, 8-bit photograph"
 
+# A real PDF printed with pelo-print as CUPS would rasterise it: four pages
+# of the 20-page test document, one per sheet and four per sheet.
+pdf=build/host/documents/sample-20.pdf
+"$bin/pelo-print" --pages 1-4 --document "PDF, four pages, one per sheet" "$pdf"
+"$bin/pelo-print" --pages 1-4 --per-sheet 4 --document "PDF, four pages on one sheet" "$pdf"
+
 # The first document in full, every document in summary.
 echo
 echo "=== $printer/job-1.prn"
@@ -53,6 +60,25 @@ for job in "$printer"/job-*.prn; do
   if grep -q '^document=.*poster' "${job%.prn}.info"; then
     "$bin/pelo-render" "$job" -o "$pictures/$name-poster" --dpi 50 --poster
   fi
+done
+
+# The PDF's sheets larger, named after their layout: pdf-1up-sheet1.png ...
+echo "--- the PDF printed with pelo-print, at 100 dpi:"
+for kind in 1up 4up; do
+  case $kind in
+    1up) title="PDF, four pages, one per sheet" ;;
+    4up) title="PDF, four pages on one sheet" ;;
+  esac
+  info=$(grep -lx "document=$title" "$printer"/job-*.info)
+  out="$pictures/.pdf-$kind"
+  "$bin/pelo-render" "${info%.info}.prn" -o "$out" --dpi 100 >/dev/null
+  for sheet in "$out"/sheet-*.png; do
+    n=$(basename "$sheet" .png)
+    n=$((10#${n#sheet-}))
+    mv "$sheet" "$pictures/pdf-$kind-sheet$n.png"
+    echo "    -> $pictures/pdf-$kind-sheet$n.png"
+  done
+  rmdir "$out"
 done
 
 # The maintenance library against the simulated printer: the alignment

@@ -19,6 +19,7 @@ struct Memory {
 ssize_t ReadMemory(void* context, unsigned char* buffer, size_t length) {
   auto* m = static_cast<Memory*>(context);
   const size_t n = length < m->size ? length : m->size;
+  if (n == 0) return 0;
   std::memcpy(buffer, m->data, n);
   m->data += n;
   m->size -= n;

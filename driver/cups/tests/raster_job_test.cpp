@@ -25,6 +25,7 @@ struct Memory {
 ssize_t ReadMemory(void* context, unsigned char* buffer, size_t length) {
   auto* m = static_cast<Memory*>(context);
   const size_t n = std::min(length, m->size);
+  if (n == 0) return 0;  // an empty stream has no data pointer
   std::memcpy(buffer, m->data, n);
   m->data += n;
   m->size -= n;

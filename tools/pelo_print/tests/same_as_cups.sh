@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# pelo-print and the CUPS chain give the same spool bytes: a PDF run by hand
+# through cups-filters' pdftopdf and pdftoraster and our rastertoq455 with
+# our PPD, as the scheduler runs them, against pelo-print's job file for the
+# same options.
+#
+#   same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF
+#
+# The PDFs are made here with Ghostscript (text, thin lines, filled shapes,
+# an image), their pages the paper's size: a page of another size is
+# scaled or centred by pdftopdf, not drawn at its origin. The test
+# documents (sample-2.pdf) go the same way; their pages carry no
+# transparency group, which pdftopdf would move into a form that poppler
+# then draws as a group, with the edges of fills a little different.
+set -euo pipefail
+[ $# -eq 8 ] || { echo "usage: same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF" >&2; exit 2; }
+work=$1 peloPrint=$2 filter=$3 ppd=$4 quenpix=$5 filters=$6 gs=$7 sample=$8
+
+rm -rf "$work"
+mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
+cp "$quenpix" "$work/root/windows/system32/"
+export Q455_ROOT="$work/root" Q455_SPOOLER=folder PPD="$ppd"
+
+cat >"$work/drawing.ps" <<'EOF'
+%!PS
+<< /PageSize [595 842] >> setpagedevice
+/Helvetica findfont 14 scalefont setfont
+72 770 moveto (The same bytes through CUPS and pelo-print 0123456789) show
+/Times-Roman findfont 9 scalefont setfont
+72 750 moveto (Small text: iIlL1 mmm www) show
+0.3 setlinewidth 72 700 moveto 500 640 lineto stroke
+2 setlinewidth 1 0 0 setrgbcolor 100 500 moveto 300 550 lineto 250 400 lineto closepath stroke
+0 0 1 setrgbcolor 320 420 150 60 rectfill
+gsave 80 200 translate 200 150 scale
+8 6 8 [8 0 0 -6 0 6] { <00204060a0c0e0ff10305070b0d0f0ef> } false 3 colorimage
+grestore
+showpage
+0 setgray /Helvetica findfont 20 scalefont setfont 100 400 moveto (Second page) show
+showpage
+EOF
+"$gs" -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/drawing.pdf" "$work/drawing.ps"
+sed 's/\[595 842\]/[612 792]/' "$work/drawing.ps" >"$work/letter.ps"
+"$gs" -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/letter.pdf" "$work/letter.ps"
+
+passed=0 failed=0
+# compare NAME PDF CUPS_OPTIONS USE_PDFTOPDF PELO_PRINT_FLAGS...
+compare() {
+  local name=$1 pdf=$2 options=$3 usePdftopdf=$4
+  shift 4
+  local dir="$work/$name"
+  mkdir -p "$dir"
+  local input=$pdf
+  if [ "$usePdftopdf" = yes ]; then
+    "$filters/pdftopdf" 1 user doc 1 "$options" "$pdf" >"$dir/pdftopdf.pdf" 2>"$dir/pdftopdf.log"
+    input="$dir/pdftopdf.pdf"
+  fi
+  "$filters/pdftoraster" 1 user doc 1 "$options" "$input" >"$dir/page.ras" 2>"$dir/pdftoraster.log"
+  "$filter" 1 user "$(basename "$pdf")" 1 "$options" "$dir/page.ras" >"$dir/cups.prn" 2>"$dir/filter.log"
+
+  rm -f "$Q455_ROOT/printers/Q455"/job-*
+  "$peloPrint" "$@" "$pdf" >"$dir/pelo-print.log"
+  if cmp -s "$dir/cups.prn" "$Q455_ROOT/printers/Q455/job-1.prn"; then
+    echo "same bytes: $name ($(stat -c %s "$dir/cups.prn") bytes)"
+    passed=$((passed + 1))
+  else
+    echo "DIFFERENT: $name: $(cmp "$dir/cups.prn" "$Q455_ROOT/printers/Q455/job-1.prn" 2>&1 | head -n 1)"
+    failed=$((failed + 1))
+  fi
+}
+
+compare one-up "$work/drawing.pdf" "" yes
+compare 600-dpi "$work/drawing.pdf" "Resolution=600dpi" yes --resolution 600
+compare four-up "$work/drawing.pdf" "PagesPerSheet=4" yes --per-sheet 4
+compare letter "$work/letter.pdf" "PageSize=Letter" yes --paper Letter
+compare sample-2 "$sample" "" yes
+compare sample-2-four-up "$sample" "PagesPerSheet=4" yes --per-sheet 4
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
