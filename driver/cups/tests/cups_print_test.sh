@@ -3,15 +3,21 @@
 # PPD and filter, and checks the device file: a valid spool stream whose
 # sheets look like the PDF's pages.
 #
-#   cups_print_test.sh CASE SCHEDULER_SCRIPT PPD FILTER PDF TOOLS_DIR COMPARE WORK_DIR
+#   cups_print_test.sh CASE SCHEDULER_SCRIPT PPD FILTER PDF TOOLS_DIR COMPARE WORK_DIR PELO_PRINT QUENPIX_LIB
+#
+# pelo-print, given the same document and options, must print the device
+# file's bytes exactly.
 #
 # The scheduler is the one CUPS_SERVER names (DIR/cups.sock, see
 # scripts/cups-scheduler.sh).
 # CASE: plain (1 page per sheet), 4up (-o PagesPerSheet=4), poster (-o Poster=2x2).
 # The queue's name is the case's, so cases may run at the same time.
 set -euo pipefail
-[ $# -eq 8 ] || { echo "usage: $0 CASE SCHEDULER_SCRIPT PPD FILTER PDF TOOLS_DIR COMPARE WORK_DIR" >&2; exit 2; }
-case_name=$1 scheduler=$2 ppd=$3 filter=$4 pdf=$5 tools=$6 compare=$7 work=$8
+[ $# -eq 10 ] || {
+  echo "usage: $0 CASE SCHEDULER_SCRIPT PPD FILTER PDF TOOLS_DIR COMPARE WORK_DIR PELO_PRINT QUENPIX_LIB" >&2
+  exit 2
+}
+case_name=$1 scheduler=$2 ppd=$3 filter=$4 pdf=$5 tools=$6 compare=$7 work=$8 peloPrint=$9 quenpix=${10}
 case "${CUPS_SERVER:-}" in
   /*/cups.sock) dir=${CUPS_SERVER%/cups.sock} ;;
   *) echo "CUPS_SERVER must name a private scheduler's DIR/cups.sock, not '${CUPS_SERVER:-}'" >&2; exit 2 ;;
@@ -24,11 +30,11 @@ fail() {
 
 queue="q455-e2e-$case_name"
 device="$dir/devices/$queue.prn"
-options=()
+options=() flags=()
 case "$case_name" in
   plain) ;;
-  4up) options=(-o PagesPerSheet=4) ;;
-  poster) options=(-o Poster=2x2) ;;
+  4up) options=(-o PagesPerSheet=4) flags=(--per-sheet 4) ;;
+  poster) options=(-o Poster=2x2) flags=(--poster 2x2) ;;
   *) fail "unknown case" ;;
 esac
 
@@ -45,6 +51,14 @@ job=$(sed -n "s/.*$queue-\([0-9]*\).*/\1/p" <<<"$out")
 [ -s "$device" ] || fail "the device file $device is empty"
 
 "$tools/pelo-dump" "$device" >"$work/dump.txt" || fail "pelo-dump refused the device file (see $work/dump.txt)"
+
+# The same document and options through pelo-print, into a folder spooler.
+mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
+cp "$quenpix" "$work/root/windows/system32/"
+Q455_ROOT="$work/root" Q455_SPOOLER=folder "$peloPrint" "${flags[@]}" "$pdf" >"$work/pelo-print.txt" ||
+  fail "pelo-print failed (see $work/pelo-print.txt)"
+cmp "$device" "$work/root/printers/Q455/job-1.prn" ||
+  fail "pelo-print's spool file differs from the one printed through CUPS"
 "$tools/pelo-render" "$device" -o "$work/sheets" >"$work/render.txt" || fail "pelo-render failed"
 timeout 120 pdftoppm -r 300 -png "$pdf" "$work/page" || fail "pdftoppm failed"
 sheets=$(find "$work/sheets" -name 'sheet-*.png' | wc -l)
