@@ -15,25 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/buffered_file_posix.h"
 #include "platform/posix/file_transfer_posix.h"
 
 namespace q455::posix {
 namespace {
-
-constexpr size_t kBufferSize = 64 * 1024;
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string TemporaryFolder() {
   const char* dir = std::getenv("TMPDIR");
@@ -62,10 +48,8 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
     if (closed_ || file_ >= 0) return 0;
     file_ = OpenUnnamedFile();
     if (file_ < 0) return 0;
-    failed_ = false;
     pageOpen_ = false;
-    buffer_.clear();
-    buffer_.reserve(kBufferSize);
+    writer_.Reset(file_);
     return ++jobId_;
   }
 
@@ -82,48 +66,22 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
   }
 
   bool WritePrinter(const uint8_t* data, uint32_t size) override {
-    if (file_ < 0 || failed_) return false;
+    if (file_ < 0 || writer_.failed()) return false;
     if (size == 0) return true;
     if (data == nullptr) return false;
-    if (buffer_.size() + size > kBufferSize && !Flush()) return false;
-    if (size >= kBufferSize) {
-      failed_ = !WriteAll(file_, data, size);
-      return !failed_;
-    }
-    buffer_.insert(buffer_.end(), data, data + size);
-    return true;
+    return writer_.Write(data, size);
   }
 
-  // Between two files the kernel copies; anything else is refused at the
-  // first call and the caller copies instead.
   std::optional<bool> AppendFromFile(int from, uint64_t offset, uint64_t length) override {
-    if (file_ < 0 || failed_) return false;
-    if (!Flush()) return false;
-    bool first = true;
-    while (length > 0) {
-      if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-      auto at = static_cast<off_t>(offset);
-      const ssize_t n = ::copy_file_range(from, &at, file_, nullptr, static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        return std::nullopt;
-      }
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
-      first = false;
-      offset += static_cast<uint64_t>(n);
-      length -= static_cast<uint64_t>(n);
-    }
-    return true;
+    if (file_ < 0) return false;
+    return writer_.AppendFromFile(from, offset, length);
   }
 
   // The document reaches the descriptor only here, whole or (when the
   // descriptor fails part way) cut short with a failed result.
   bool EndDocPrinter() override {
     if (file_ < 0) return false;
-    bool ok = Flush() && CopyToOutput();
+    bool ok = writer_.Flush() && CopyToOutput();
     Drop();
     return ok;
   }
@@ -142,14 +100,8 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
   }
 
  private:
-  bool Flush() {
-    if (!buffer_.empty() && !failed_) failed_ = !WriteAll(file_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return !failed_;
-  }
-
   bool CopyToOutput() {
-    std::vector<uint8_t> chunk(kBufferSize);
+    std::vector<uint8_t> chunk(BufferedFileWriter::kBufferSize);
     off_t at = 0;
     for (;;) {
       const ssize_t n = ::pread(file_, chunk.data(), chunk.size(), at);
@@ -164,16 +116,15 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
   void Drop() {
     ::close(file_);
     file_ = -1;
-    buffer_.clear();
+    writer_.Discard();
     pageOpen_ = false;
   }
 
   int out_;
   int file_ = -1;
   uint32_t jobId_ = 0;
-  std::vector<uint8_t> buffer_;
+  BufferedFileWriter writer_;
   bool pageOpen_ = false;
-  bool failed_ = false;
   bool closed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix/buffered_file_posix.h"
 #include "platform/posix/defaults_posix.h"
 #include "platform/posix/file_transfer_posix.h"
 #include "platform/posix/host_root_posix.h"
@@ -21,22 +22,6 @@
 
 namespace q455::posix {
 namespace {
-
-constexpr size_t kBufferSize = 64 * 1024;
-constexpr uint64_t kMaxTransfer = 1u << 30;
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // A printer name names one folder below printers/ and nothing else.
 bool IsPlainPrinterName(const std::string& name) {
@@ -101,9 +86,7 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
       pages_ = 0;
       bytes_ = 0;
       pageOpen_ = false;
-      failed_ = false;
-      buffer_.clear();
-      buffer_.reserve(kBufferSize);
+      writer_.Reset(fd);
       return static_cast<uint32_t>(id);
     }
     return 0;
@@ -123,53 +106,23 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
   }
 
   bool WritePrinter(const uint8_t* data, uint32_t size) override {
-    if (fd_ < 0 || failed_) return false;
+    if (fd_ < 0 || writer_.failed()) return false;
     if (size == 0) return true;
     if (data == nullptr) return false;
     bytes_ += size;
-    if (buffer_.size() + size <= kBufferSize) {
-      buffer_.insert(buffer_.end(), data, data + size);
-      return true;
-    }
-    if (!Flush()) return false;
-    if (size >= kBufferSize) {
-      failed_ = !WriteAll(fd_, data, size);
-      return !failed_;
-    }
-    buffer_.insert(buffer_.end(), data, data + size);
-    return true;
+    return writer_.Write(data, size);
   }
 
-  // copy_file_range moves the bytes between the two files inside the
-  // kernel; file systems that cannot (or two different ones on older
-  // kernels) refuse the first call, and the caller copies instead.
   std::optional<bool> AppendFromFile(int from, uint64_t offset, uint64_t length) override {
-    if (fd_ < 0 || failed_) return false;
-    if (!Flush()) return false;
-    bool first = true;
-    while (length > 0) {
-      if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-      auto at = static_cast<off_t>(offset);
-      const ssize_t n = ::copy_file_range(from, &at, fd_, nullptr, static_cast<size_t>(std::min<uint64_t>(length, kMaxTransfer)), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        return std::nullopt;
-      }
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
-      first = false;
-      offset += static_cast<uint64_t>(n);
-      length -= static_cast<uint64_t>(n);
-      bytes_ += static_cast<uint64_t>(n);
-    }
-    return true;
+    if (fd_ < 0) return false;
+    const std::optional<bool> appended = writer_.AppendFromFile(from, offset, length);
+    if (appended.value_or(false)) bytes_ += length;
+    return appended;
   }
 
   bool EndDocPrinter() override {
     if (fd_ < 0) return false;
-    bool ok = Flush();
+    bool ok = writer_.Flush();
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     ok = ok && WriteInfo();
@@ -181,7 +134,7 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
     if (fd_ < 0) return false;
     ::close(fd_);
     fd_ = -1;
-    buffer_.clear();
+    writer_.Discard();
     return ::unlink((base_ + ".prn.part").c_str()) == 0;
   }
 
@@ -190,7 +143,7 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
     closed_ = true;
     if (fd_ >= 0) {
       // A document that was never ended stays a .part file.
-      Flush();
+      writer_.Flush();
       ::close(fd_);
       fd_ = -1;
     }
@@ -198,13 +151,6 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
   }
 
  private:
-  bool Flush() {
-    if (buffer_.empty()) return !failed_;
-    if (!failed_) failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return !failed_;
-  }
-
   bool WriteInfo() {
     const std::string text = "document=" + InfoValue(documentName_) + "\n" + "datatype=" + InfoValue(dataType_) +
                              "\n" + "pages=" + std::to_string(pages_) + "\n" + "bytes=" + std::to_string(bytes_) +
@@ -221,12 +167,11 @@ class HostPrinterConnection final : public PrinterConnection, public FileBackedD
   std::string base_;
   std::string documentName_;
   std::string dataType_;
-  std::vector<uint8_t> buffer_;
+  BufferedFileWriter writer_;
   int fd_ = -1;
   uint64_t pages_ = 0;
   uint64_t bytes_ = 0;
   bool pageOpen_ = false;
-  bool failed_ = false;
   bool closed_ = false;
 };
 
