@@ -20,6 +20,9 @@ rm -rf "$work"
 mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
 cp "$quenpix" "$work/root/windows/system32/"
 export Q455_ROOT="$work/root" Q455_SPOOLER=folder PPD="$ppd"
+# Ghostscript's PDFs name fonts they do not embed, which poppler finds through
+# fontconfig, whose caches live to the end of the process.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lsan-outside-libraries.supp"
 
 cat >"$work/drawing.ps" <<'EOF'
 %!PS
