@@ -1,10 +1,12 @@
-// The descriptor spooler: a document goes into an unnamed temporary file
-// (O_TMPFILE, or a named one removed the moment it is made), which the
-// kernel frees with the last descriptor, and is copied to the printer's
-// descriptor at EndDocPrinter.
+// The descriptor spooler: what is written of a document goes into an
+// unnamed temporary file (O_TMPFILE, or a named one removed the moment it
+// is made), which the kernel frees with the last descriptor; sheets appended
+// from the recorder's spill file stay there. At EndDocPrinter the pieces
+// are copied to the printer's descriptor in order.
 #include "platform/posix/fd_spooler_posix.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,19 +71,30 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
     if (file_ < 0 || writer_.failed()) return false;
     if (size == 0) return true;
     if (data == nullptr) return false;
+    written_ += size;
     return writer_.Write(data, size);
   }
 
+  // The recorder's spill file is final when its sheets are appended: the
+  // document takes them by reference (a descriptor of its own on the file)
+  // and sends them from there at its end, so they are written once less.
   std::optional<bool> AppendFromFile(int from, uint64_t offset, uint64_t length) override {
-    if (file_ < 0) return false;
-    return writer_.AppendFromFile(from, offset, length);
+    if (file_ < 0 || writer_.failed()) return false;
+    if (length == 0) return true;
+    const int kept = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return std::nullopt;  // the caller copies instead
+    CloseWrittenPiece();
+    pieces_.push_back({kept, offset, length});
+    return true;
   }
 
   // The document reaches the descriptor only here, whole or (when the
   // descriptor fails part way) cut short with a failed result.
   bool EndDocPrinter() override {
     if (file_ < 0) return false;
-    bool ok = writer_.Flush() && CopyToOutput();
+    CloseWrittenPiece();
+    bool ok = writer_.Flush();
+    for (const Piece& piece : pieces_) ok = ok && CopyToOutput(piece);
     Drop();
     return ok;
   }
@@ -100,22 +113,51 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
   }
 
  private:
-  bool CopyToOutput() {
-    std::vector<uint8_t> chunk(BufferedFileWriter::kBufferSize);
-    off_t at = 0;
-    for (;;) {
-      const ssize_t n = ::pread(file_, chunk.data(), chunk.size(), at);
+  // A stretch of the document: bytes of the document's own file or of a
+  // file appended by reference.
+  struct Piece {
+    int fd;  // file_, or a descriptor the document owns
+    uint64_t offset, length;
+  };
+
+  // The bytes written since the last piece become a piece of their own.
+  void CloseWrittenPiece() {
+    if (written_ > pieceStart_) pieces_.push_back({file_, pieceStart_, written_ - pieceStart_});
+    pieceStart_ = written_;
+  }
+
+  // The kernel copies between the files (sendfile takes any descriptor to
+  // write to); where it cannot, the bytes pass through a buffer.
+  bool CopyToOutput(const Piece& piece) {
+    off_t at = static_cast<off_t>(piece.offset);
+    uint64_t left = piece.length;
+    while (left > 0) {
+      const ssize_t n = ::sendfile(out_, piece.fd, &at, static_cast<size_t>(std::min<uint64_t>(left, 1u << 30)));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) break;
+      if (n <= 0) return false;
+      left -= static_cast<uint64_t>(n);
+    }
+    std::vector<uint8_t> chunk(left > 0 ? BufferedFileWriter::kBufferSize : 0);
+    while (left > 0) {
+      const ssize_t n = ::pread(piece.fd, chunk.data(), static_cast<size_t>(std::min<uint64_t>(left, chunk.size())), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
       if (!WriteAll(out_, chunk.data(), static_cast<size_t>(n))) return false;
       at += n;
+      left -= static_cast<uint64_t>(n);
     }
+    return true;
   }
 
   void Drop() {
+    for (const Piece& piece : pieces_) {
+      if (piece.fd != file_) ::close(piece.fd);
+    }
+    pieces_.clear();
     ::close(file_);
     file_ = -1;
+    written_ = pieceStart_ = 0;
     writer_.Discard();
     pageOpen_ = false;
   }
@@ -124,6 +166,9 @@ class FdPrinterConnection final : public PrinterConnection, public FileBackedDoc
   int file_ = -1;
   uint32_t jobId_ = 0;
   BufferedFileWriter writer_;
+  uint64_t written_ = 0;     // bytes written to file_
+  uint64_t pieceStart_ = 0;  // where the open piece of file_ starts
+  std::vector<Piece> pieces_;
   bool pageOpen_ = false;
   bool closed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,48 @@ TEST(FdSpooler, ADocumentThatEndsWellReachesTheDescriptorExactly) {
   want.insert(want.end(), small.begin(), small.end());
   EXPECT_EQ(out.Bytes(), want);
   EXPECT_TRUE(printer->ClosePrinter());
+}
+
+// Sheets appended from the spill file are sent from there, in their place
+// between the bytes written around them, also when the recorder has closed
+// the spill file before the end; an unended document keeps nothing open.
+TEST(FdSpooler, AppendedPiecesKeepTheirPlaceAndOutliveTheCallersDescriptor) {
+  MemoryFile out;
+  auto spooler = MakeFdPrinterSpooler(out.fd());
+  auto printer = spooler->OpenPrinterA("Q455");
+  ASSERT_NE(printer->StartDocPrinterA("doc", "RAW"), 0u);
+  auto* document = dynamic_cast<FileBackedDocument*>(printer.get());
+  const auto head = Pattern(114, 1), sheet1 = Pattern(300000, 2), middle = Pattern(7, 3), sheet2 = Pattern(5, 4),
+             tail = Pattern(70000, 5);
+  const int spill = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(spill, 0);
+  ASSERT_EQ(::write(spill, sheet1.data(), sheet1.size()), static_cast<ssize_t>(sheet1.size()));
+  ASSERT_EQ(::write(spill, sheet2.data(), sheet2.size()), static_cast<ssize_t>(sheet2.size()));
+  ASSERT_TRUE(Write(*printer, head));
+  ASSERT_EQ(document->AppendFromFile(spill, 0, sheet1.size()), std::optional<bool>(true));
+  ASSERT_TRUE(Write(*printer, middle));
+  ASSERT_EQ(document->AppendFromFile(spill, sheet1.size(), sheet2.size()), std::optional<bool>(true));
+  ASSERT_TRUE(Write(*printer, tail));
+  ::close(spill);
+  EXPECT_TRUE(out.Bytes().empty());
+  ASSERT_TRUE(printer->EndDocPrinter());
+  std::vector<uint8_t> want = head;
+  for (const auto* part : {&sheet1, &middle, &sheet2, &tail}) want.insert(want.end(), part->begin(), part->end());
+  EXPECT_EQ(out.Bytes(), want);
+
+  // An unended document gives back the descriptors it took.
+  const int before = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(before);
+  ASSERT_NE(printer->StartDocPrinterA("doc 2", "RAW"), 0u);
+  const int spill2 = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_EQ(::write(spill2, sheet2.data(), sheet2.size()), static_cast<ssize_t>(sheet2.size()));
+  ASSERT_EQ(document->AppendFromFile(spill2, 0, sheet2.size()), std::optional<bool>(true));
+  ::close(spill2);
+  EXPECT_TRUE(printer->ClosePrinter());
+  const int after = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(after, before) << "a descriptor stayed open";
+  ::close(after);
+  EXPECT_EQ(out.Bytes(), want);
 }
 
 TEST(FdSpooler, AnAbortedOrUnendedDocumentWritesNothing) {
