@@ -19,6 +19,8 @@ namespace q455::driver::cups {
 namespace {
 
 using testing::A6Header;
+using testing::CmykA6Header;
+using testing::SixteenBitA6Header;
 using testing::RasterBytes;
 
 struct Outcome {
@@ -97,14 +99,8 @@ TEST_F(FilterTest, PrintsFromStandardInputAndFromAFile) {
 }
 
 TEST_F(FilterTest, BadInputIsOneErrorLineAndNoOutput) {
-  auto sixteen = A6Header();
-  sixteen.cupsBitsPerColor = 16;
-  sixteen.cupsBitsPerPixel = 48;
-  sixteen.cupsBytesPerLine = 1237 * 6;
-  auto cmyk = A6Header();
-  cmyk.cupsColorSpace = CUPS_CSPACE_CMYK;
-  cmyk.cupsBitsPerPixel = 32;
-  cmyk.cupsBytesPerLine = 1237 * 4;
+  const auto sixteen = SixteenBitA6Header();
+  const auto cmyk = CmykA6Header();
   auto zero = A6Header();
   zero.cupsHeight = 0;
   struct Case {

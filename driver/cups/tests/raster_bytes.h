@@ -39,6 +39,22 @@ inline cups_page_header2_t A6Header(cups_cspace_t space = CUPS_CSPACE_RGB) {
   return PageHeader(1237, 1750, 297, 420, 300, space);
 }
 
+// Pages the printer refuses: 16 bits per colour, and CMYK.
+inline cups_page_header2_t SixteenBitA6Header() {
+  auto h = A6Header();
+  h.cupsBitsPerColor = 16;
+  h.cupsBitsPerPixel = 48;
+  h.cupsBytesPerLine = h.cupsWidth * 6;
+  return h;
+}
+inline cups_page_header2_t CmykA6Header() {
+  auto h = A6Header();
+  h.cupsColorSpace = CUPS_CSPACE_CMYK;
+  h.cupsBitsPerPixel = 32;
+  h.cupsBytesPerLine = h.cupsWidth * 4;
+  return h;
+}
+
 class RasterBytes {
  public:
   RasterBytes() {

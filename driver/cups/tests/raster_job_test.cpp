@@ -14,6 +14,8 @@ namespace {
 
 using driver::testing::RecordingRecorder;
 using testing::A6Header;
+using testing::CmykA6Header;
+using testing::SixteenBitA6Header;
 using testing::PageHeader;
 using testing::RasterBytes;
 
@@ -128,14 +130,8 @@ TEST(RasterJob, PaperIsFoundBySizeWithinTwoPointsOrByName) {
 // Every bad stream: one message naming the fault, and the document never
 // ended (nothing of it is sent).
 TEST(RasterJob, BadStreamsFailWithoutEndingTheDocument) {
-  auto sixteenBits = A6Header();
-  sixteenBits.cupsBitsPerColor = 16;
-  sixteenBits.cupsBitsPerPixel = 48;
-  sixteenBits.cupsBytesPerLine = 1237 * 6;
-  auto cmyk = A6Header();
-  cmyk.cupsColorSpace = CUPS_CSPACE_CMYK;
-  cmyk.cupsBitsPerPixel = 32;
-  cmyk.cupsBytesPerLine = 1237 * 4;
+  const auto sixteenBits = SixteenBitA6Header();
+  const auto cmyk = CmykA6Header();
   auto banded = A6Header();
   banded.cupsColorOrder = CUPS_ORDER_BANDED;
   auto zero = A6Header();
