@@ -23,8 +23,11 @@ env -i TMPDIR=/tmp "$stage/lib/cups/filter/rastertoq455" 1 lp title 1 "PagesPerS
   <"$work/job.ras" >"$work/job.prn" 2>"$work/filter.log" || fail "installed filter failed: $(cat "$work/filter.log")"
 grep -q "^DEBUG: Q455_ROOT=$(cd "$stage/lib/q455/root" && pwd -P)\$" "$work/filter.log" ||
   fail "the filter did not choose its installed root: $(cat "$work/filter.log")"
-ldd "$stage/lib/cups/filter/rastertoq455" | grep -q "libPelo32.so => $work/stage" ||
-  fail "the installed filter does not load the installed libPelo32.so: $(ldd "$stage/lib/cups/filter/rastertoq455" | grep Pelo32)"
+# Read whole before matching: grep -q stops reading at its match, and with
+# pipefail the writer's broken pipe would fail the check now and then.
+libraries=$(ldd "$stage/lib/cups/filter/rastertoq455")
+grep -q "libPelo32.so => $work/stage" <<<"$libraries" ||
+  fail "the installed filter does not load the installed libPelo32.so: $(grep Pelo32 <<<"$libraries")"
 "$dump" "$work/job.prn" >"$work/dump.txt" || fail "pelo-dump refused the installed filter's output"
 grep -q "pagesPerSheet: 2" "$work/dump.txt" || fail "PagesPerSheet=2 did not reach the stream"
 echo "PASS: installed and printed"
