@@ -4,7 +4,8 @@
 # files with pelo-dump and renders small pictures of every sheet with
 # pelo-render; then runs the maintenance library against the simulated
 # printer: an alignment, a cartridge change, and the colour dialog's preview
-# at a few settings.
+# at a few settings; and scans two pages with the scan program from SANE's
+# test scanner into files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -130,3 +131,11 @@ vivid 0 0 0 0 0 50
 contrast 0 0 0 0 25 0
 warm 20 0 -15 5 0 10
 EOF
+
+echo
+echo "=== ZorvexMFP: two pages from SANE's test scanner, saved as files in $Q455_ROOT/documents"
+# The build's sane/ folder offers SANE's test scanner; the root's registry
+# file sends pages to files (DstID 1) and its source table names the scanner.
+rm -f "$Q455_ROOT/documents"/Image*.bmp
+SANE_CONFIG_DIR="$PWD/build/host/sane" "$bin/zorvex_scan/zorvex-scan" --pages 2
+ls -l "$Q455_ROOT/documents"

@@ -14,6 +14,7 @@ packages=(
   cups-daemon cups-client libcups2-dev libcupsimage2-dev cups-ppdc
   cups-filters ghostscript poppler-utils libpoppler-cpp-dev libcairo2-dev libjpeg-dev
   libfreetype-dev fonts-dejavu-core
+  libsane-dev sane-utils
 )
 
 missing=()

@@ -1,0 +1,5 @@
+#include "dib.h"
+
+namespace fotoquill {
+std::string NativePath(const std::string& windowsPath) { return windowsPath; }
+}  // namespace fotoquill

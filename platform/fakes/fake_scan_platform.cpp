@@ -1,0 +1,168 @@
+#include "platform/fakes/fake_scan_platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+namespace q455::fakes {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class FakeEvent final : public Event {
+ public:
+  FakeEvent(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+  void Set() override {
+    {
+      std::lock_guard lock(mutex_);
+      signalled_ = true;
+    }
+    changed_.notify_all();
+  }
+  void Reset() override {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+  }
+  void Wait() override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return signalled_; });
+    if (!manualReset_) signalled_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool manualReset_;
+  bool signalled_;
+};
+
+class FakeMutex final : public NamedMutex {};
+
+class FakeMainWindow final : public MainWindow {
+ public:
+  FakeMainWindow(FakeWindowSystem& system, MainWindowHandler& handler) : system_(system), handler_(handler) {}
+  WindowHandle handle() const override { return FakeWindowSystem::kMainWindow; }
+  void DestroyWindow() override {
+    if (destroyed) return;
+    destroyed = true;
+    system_.events.push_back("destroy");
+    handler_.OnDestroy(*this);
+  }
+  void PostQuitMessage(int exitCode) override {
+    quit = exitCode;
+    system_.events.push_back("quit " + std::to_string(exitCode));
+  }
+  void BringToFront() override { system_.events.push_back("front main"); }
+
+  bool destroyed = false;
+  std::optional<int> quit;
+
+ private:
+  FakeWindowSystem& system_;
+  MainWindowHandler& handler_;
+};
+
+}  // namespace
+
+void FakeRegistry::Set(RegistryHive hive, const std::string& key, const std::string& name, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  values_[{hive, Lower(key), Lower(name)}] = value;
+}
+
+void FakeRegistry::Remove(RegistryHive hive, const std::string& key, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  values_.erase({hive, Lower(key), Lower(name)});
+}
+
+std::optional<std::string> FakeRegistry::ReadString(RegistryHive hive, const std::string& key,
+                                                    const std::string& valueName, size_t maxChars) {
+  std::lock_guard lock(mutex_);
+  reads.push_back(key + "|" + valueName);
+  auto it = values_.find({hive, Lower(key), Lower(valueName)});
+  if (it == values_.end() || it->second.size() > maxChars) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> FakeScanFiles::ReadFileStart(const std::string& path, size_t limit) {
+  std::lock_guard lock(mutex_);
+  readAttempts.push_back(path);
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return it->second.substr(0, limit);
+}
+
+bool FakeScanFiles::WriteFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  files[path] = bytes;
+  return true;
+}
+
+bool FakeScanFiles::FileExists(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return files.count(path) != 0;
+}
+
+bool FakeScanFiles::DeleteFileA(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return files.erase(path) != 0;
+}
+
+std::unique_ptr<NamedMutex> FakeLocks::CreateMutexA(const std::string& name, bool& alreadyExisted) {
+  created.push_back(name);
+  alreadyExisted = held.count(name) != 0;
+  return std::make_unique<FakeMutex>();
+}
+
+FakeThreads::~FakeThreads() {
+  for (std::thread& t : threads_) t.join();
+}
+
+std::unique_ptr<Event> FakeThreads::CreateEventA(bool manualReset, bool initiallySignalled) {
+  return std::make_unique<FakeEvent>(manualReset, initiallySignalled);
+}
+
+bool FakeThreads::StartThread(std::function<void()> work) {
+  if (failStart) return false;
+  ++started;
+  threads_.emplace_back(std::move(work));
+  return true;
+}
+
+int FakeWindowSystem::RunMainWindow(MainWindowHandler& handler) {
+  ran = true;
+  FakeMainWindow window(*this, handler);
+  handler.OnInitDialog(window);
+  while (!window.destroyed && !window.quit) {
+    WindowMessage message;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
+      message = queue_.front();
+      queue_.pop_front();
+    }
+    handler.OnMessage(window, message);
+  }
+  window.DestroyWindow();
+  return window.quit.value_or(0);
+}
+
+WindowHandle FakeWindowSystem::FindWindowA(const std::string& caption) {
+  auto it = topLevel.find(caption);
+  return it == topLevel.end() ? kNoWindow : it->second;
+}
+
+void FakeWindowSystem::SetForegroundWindow(WindowHandle window) { broughtToFront.push_back(window); }
+
+void FakeWindowSystem::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({kMainWindow, message, wParam, lParam});
+}
+
+FakeScanPlatform::FakeScanPlatform(DialogScript script)
+    : dialogs(std::move(script), dialogErrors),
+      platform{registry, files, locks, threads, windows, dialogs, dialogs, printers} {}
+
+}  // namespace q455::fakes
