@@ -201,8 +201,7 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
         y += count;
       }
     } else {
-      // Scaled to fit, proportions kept, centred. Strips of source rows
-      // whose destinations follow each other without gap or overlap.
+      // Scaled to fit, proportions kept, centred.
       const int64_t pw = geometry_.printableWidth, ph = geometry_.printableHeight;
       const int64_t w = image.width, h = image.height;
       int64_t dw, dh;
@@ -211,36 +210,65 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
       } else {
         dh = ph, dw = std::max<int64_t>(1, w * ph / h);
       }
-      const int64_t dx = (pw - dw) / 2, dy = (ph - dh) / 2;
-      const int64_t leastRows = (h + dh - 1) / dh;  // a strip fills at least one printed row
-      int64_t n = std::max<int64_t>(leastRows, kMaxStripRows * h / dh);
-      n = std::max<int64_t>(leastRows, std::min<int64_t>(n, static_cast<int64_t>(kMaxStripBytes / rowBytes)));
-      n = std::min(n, h);
-      std::vector<uint8_t> strip(rowBytes * static_cast<size_t>(n));
-      for (int64_t r0 = 0; r0 < h;) {
-        const int64_t r1 = std::min(h, r0 + n);
-        const int32_t count = static_cast<int32_t>(r1 - r0);
-        if (!rows.ReadRows(strip.data(), count)) return readFailed();
-        const int64_t y0 = dy + r0 * dh / h, y1 = dy + r1 * dh / h;
-        if (y1 > y0 && !IsWhite(strip.data(), rowBytes * static_cast<size_t>(count))) {
-          const Dib dib = MakeDib(strip.data(), rowBytes, image.format, 0, 0, image.width, count);
-          const auto dest = Shorts(static_cast<int32_t>(dx), static_cast<int32_t>(y0), static_cast<int32_t>(dw),
-                                   static_cast<int32_t>(y1 - y0));
-          const auto source = Shorts(0, 0, image.width, count);
-          const auto clip = Shorts(static_cast<int32_t>(dx), static_cast<int32_t>(y0), static_cast<int32_t>(dx + dw),
-                                   static_cast<int32_t>(y1));
-          if (recorder_.stretchDib(Addr(dest), Addr(source), Addr(dib.bits), Addr(dib.info), kSrcCopy,
-                                   Addr(drawMode), Addr(clip), 0, 0, 0, 0, 0) != 1) {
-            return Fail(page + ": the recorder could not record the image");
-          }
-        }
-        r0 = r1;
-      }
+      if (!DrawStretched(image, rows, (pw - dw) / 2, (ph - dh) / 2, dw, dh, page)) return false;
     }
   } catch (const std::bad_alloc&) {
     return Fail(page + ": out of memory");
   }
   return EndPage();
+}
+
+bool DocumentPrinter::DrawImage(const PageImage& image, RowSource& rows, int32_t x, int32_t y, int32_t width,
+                                int32_t height) {
+  if (!started_ || finished_) return Fail("no document is being printed");
+  const std::string page = "page " + std::to_string(pages_ + 1);
+  if (image.width <= 0 || image.height <= 0) return Fail(page + ": the image is empty");
+  if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
+    return Fail(page + ": the image is larger than 32767 pixels a side");
+  }
+  if (width <= 0 || height <= 0) return Fail(page + ": the destination is empty");
+  try {
+    return DrawStretched(image, rows, x, y, width, height, page);
+  } catch (const std::bad_alloc&) {
+    return Fail(page + ": out of memory");
+  }
+}
+
+// Strips of source rows whose destinations follow each other without gap
+// or overlap, each cut to the printable area.
+bool DocumentPrinter::DrawStretched(const PageImage& image, RowSource& rows, int64_t dx, int64_t dy, int64_t dw,
+                                    int64_t dh, const std::string& page) {
+  const int64_t pw = geometry_.printableWidth, ph = geometry_.printableHeight;
+  const int64_t h = image.height;
+  const size_t rowBytes = static_cast<size_t>(image.width) * BytesPerPixel(image.format);
+  const std::array<uint8_t, 32> drawMode{};
+  const int64_t leastRows = (h + dh - 1) / dh;  // a strip fills at least one printed row
+  int64_t n = std::max<int64_t>(leastRows, kMaxStripRows * h / dh);
+  n = std::max<int64_t>(leastRows, std::min<int64_t>(n, static_cast<int64_t>(kMaxStripBytes / rowBytes)));
+  n = std::min(n, h);
+  std::vector<uint8_t> strip(rowBytes * static_cast<size_t>(n));
+  for (int64_t r0 = 0; r0 < h;) {
+    const int64_t r1 = std::min(h, r0 + n);
+    const int32_t count = static_cast<int32_t>(r1 - r0);
+    if (!rows.ReadRows(strip.data(), count)) return Fail(page + ": the image's rows could not be read");
+    const int64_t y0 = dy + r0 * dh / h, y1 = dy + r1 * dh / h;
+    const int64_t cx0 = std::max<int64_t>(0, dx), cy0 = std::max<int64_t>(0, y0);
+    const int64_t cx1 = std::min(pw, dx + dw), cy1 = std::min(ph, y1);
+    if (y1 > y0 && cx1 > cx0 && cy1 > cy0 && !IsWhite(strip.data(), rowBytes * static_cast<size_t>(count))) {
+      const Dib dib = MakeDib(strip.data(), rowBytes, image.format, 0, 0, image.width, count);
+      const auto dest = Shorts(static_cast<int32_t>(dx), static_cast<int32_t>(y0), static_cast<int32_t>(dw),
+                               static_cast<int32_t>(y1 - y0));
+      const auto source = Shorts(0, 0, image.width, count);
+      const auto clip = Shorts(static_cast<int32_t>(cx0), static_cast<int32_t>(cy0), static_cast<int32_t>(cx1),
+                               static_cast<int32_t>(cy1));
+      if (recorder_.stretchDib(Addr(dest), Addr(source), Addr(dib.bits), Addr(dib.info), kSrcCopy, Addr(drawMode),
+                               Addr(clip), 0, 0, 0, 0, 0) != 1) {
+        return Fail(page + ": the recorder could not record the image");
+      }
+    }
+    r0 = r1;
+  }
+  return true;
 }
 
 }  // namespace q455::driver

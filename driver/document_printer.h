@@ -69,6 +69,10 @@ class DocumentPrinter {
   // not be finished (nothing of it is sent).
   bool PrintPage(const PageImage& image, RowSource& rows, Placement placement);
 
+  // Draws the image stretched onto the page rectangle (x, y, width,
+  // height), cut to the printable area, without ending the page (a device
+  // context's StretchDIBits). False, with error(), as PrintPage.
+  bool DrawImage(const PageImage& image, RowSource& rows, int32_t x, int32_t y, int32_t width, int32_t height);
   // For callers that draw a page with their own calls: ends it.
   bool EndPage();
 
@@ -84,6 +88,8 @@ class DocumentPrinter {
 
  private:
   bool Fail(std::string message);
+  bool DrawStretched(const PageImage& image, RowSource& rows, int64_t dx, int64_t dy, int64_t dw, int64_t dh,
+                     const std::string& page);
 
   RecorderEntryPoints recorder_;
   PrintOptions options_;

@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "platform/dialog.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/window_messages.h"
@@ -108,9 +111,52 @@ class ScanFiles {
   virtual bool DeleteFileA(const std::string& path) = 0;
 };
 
+// The user's default printer where Windows keeps it: the part before the
+// first comma of the "Device" value ("name,driver,port") of the key below;
+// no value when it is missing or names no printer.
+inline std::optional<std::string> DefaultPrinterNameInRegistry(Registry& registry) {
+  std::optional<std::string> device = registry.ReadString(
+      RegistryHive::kCurrentUser, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", "Device", 1023);
+  if (!device) return std::nullopt;
+  std::string name = device->substr(0, device->find(','));
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 struct DefaultPrinterInfo {
   std::string deviceName;
   std::string devMode;  // the printer's device settings (DEVMODE bytes)
+};
+
+// The printer chosen in the print setup dialog.
+struct PrinterChoice {
+  std::string driverName;
+  std::string deviceName;
+  std::string devMode;
+};
+
+// A printer's device context (CreateDCA on a printer) and the GDI calls
+// the program prints with. Results as GDI gives them: above 0 for success.
+class PrinterDeviceContext {
+ public:
+  virtual ~PrinterDeviceContext() = default;
+  static constexpr int kHorzRes = 8;     // printable width in dots
+  static constexpr int kVertRes = 10;    // printable height in dots
+  static constexpr int kLogPixelsX = 88;
+  static constexpr int kLogPixelsY = 90;
+  virtual int GetDeviceCaps(int index) = 0;
+  virtual int StartDocA(const std::string& documentName) = 0;
+  virtual int StartPage() = 0;
+  // StretchDIBits with DIB_RGB_COLORS and SRCCOPY: the source rectangle
+  // (ySource counted from the image's bottom row, as for a bottom-up DIB)
+  // of the image `info` describes (its colour table included) and whose
+  // `bitsSize` bytes are `bits`, onto the destination rectangle. The number
+  // of rows drawn; 0 when nothing was.
+  virtual int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSource, int ySource,
+                            int sourceWidth, int sourceHeight, const uint8_t* bits, size_t bitsSize,
+                            const uint8_t* info, size_t infoSize) = 0;
+  virtual int EndPage() = 0;
+  virtual int EndDoc() = 0;
 };
 
 class Printers {
@@ -119,6 +165,31 @@ class Printers {
   // The system's default printer, asked for without a dialog; no value
   // when there is none.
   virtual std::optional<DefaultPrinterInfo> DefaultPrinter() = 0;
+  // The print setup dialog (PrintDlgA, PD_PRINTSETUP), opening on the
+  // printer `deviceName` with `devMode`; no value when it was cancelled.
+  virtual std::optional<PrinterChoice> PrintSetup(WindowHandle owner, const std::string& deviceName,
+                                                  const std::string& devMode) = 0;
+  // A device context for the printer; null when it cannot be made.
+  virtual std::unique_ptr<PrinterDeviceContext> CreateDCA(const std::string& driverName,
+                                                          const std::string& deviceName,
+                                                          const std::string& devMode) = 0;
+};
+
+// The shell and processes (ShellExecuteA, GetShortPathNameA, CreateProcessA
+// with a wait). Programs get their arguments exactly as given: no shell
+// ever sees them.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // The "open" verb on `file` with `parameter` as its one argument, shown
+  // normally: above 32 when it started, else the error (2: not found).
+  virtual intptr_t ShellExecuteOpen(const std::string& file, const std::string& parameter) = 0;
+  // The short (8.3) form of an existing path; the path itself where there
+  // is none.
+  virtual std::string GetShortPathNameA(const std::string& path) = 0;
+  // Starts arguments[0] with the arguments, shown normally, and waits
+  // without a time limit until it ends; false when it could not be started.
+  virtual bool CreateProcessAndWait(const std::vector<std::string>& arguments) = 0;
 };
 
 struct ScanPlatform {
@@ -130,6 +201,8 @@ struct ScanPlatform {
   DialogHost& dialogs;
   MessageBoxes& messages;
   Printers& printers;
+  FileDialogs& fileDialogs;
+  Shell& shell;
 };
 
 }  // namespace q455

@@ -1,36 +1,20 @@
 #include "scanner/default_destinations.h"
 
 #include "outside/fotoquill/image_rw.h"
+#include "scanner/image_printing.h"
+#include "scanner/program_delivery.h"
+#include "scanner/save_dialog.h"
 #include "scanner/string_ids.h"
 
 namespace q455::scanner {
 
 bool DefaultDestinations::RunSaveDialog(CScanHostDialog& host, bool isDeepImage) {
-  ScanFiles& files = host.platform().files;
-  const std::string name = "Image" + std::to_string(imageNumber) + (isDeepImage ? ".tif" : ".bmp");
-  imageNumber = static_cast<uint16_t>(imageNumber + 1);
-  const std::optional<std::string> folder = files.DocumentsFolder();
-  const std::string path = folder ? *folder + "\\" + name : name;
-  // The file is made now, as the save dialog makes it, so that a name is
-  // taken before the scan.
-  if (!files.WriteFile(path, "")) {
-    host.outputFile.clear();
-    host.ShowMessage(kMsgInvalidDirectory);
-    return false;
-  }
-  host.outputFile = path;
-  return true;
+  return RunImageSaveDialog(host, isDeepImage, imageNumber);
 }
 
-bool DefaultDestinations::RunPrintSetup(CScanHostDialog& host) {
-  host.ShowMessage(host.defaultPrinterName.empty() ? kMsgNoPrinter : kMsgPrinterError);
-  return false;
-}
+bool DefaultDestinations::RunPrintSetup(CScanHostDialog& host) { return scanner::RunPrintSetup(host); }
 
-bool DefaultDestinations::RunOcrOutputDialog(CScanHostDialog& host) {
-  host.ShowMessage(kMsgOpenApplicationError);
-  return false;
-}
+bool DefaultDestinations::RunOcrOutputDialog(CScanHostDialog& host) { return scanner::RunOcrOutputDialog(host); }
 
 bool DefaultDestinations::DeliverToFile(CScanHostDialog& host, const ScanImage& image) {
   ScanFiles& files = host.platform().files;
@@ -44,14 +28,13 @@ bool DefaultDestinations::DeliverToFile(CScanHostDialog& host, const ScanImage& 
   return true;
 }
 
-bool DefaultDestinations::Print(CScanHostDialog& host, const ScanImage&) {
-  host.ShowMessage(kMsgPrinterError);
+bool DefaultDestinations::Print(CScanHostDialog& host, const ScanImage& image) {
+  PrintImage(host, image);
   return true;
 }
 
-bool DefaultDestinations::DeliverToProgram(CScanHostDialog& host, const ScanImage&, bool) {
-  host.ShowMessage(kMsgOpenApplicationError);
-  return true;
+bool DefaultDestinations::DeliverToProgram(CScanHostDialog& host, const ScanImage& image, bool useOcr) {
+  return DeliverImageToProgram(host, image, useOcr);
 }
 
 }  // namespace q455::scanner

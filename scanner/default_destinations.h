@@ -1,7 +1,5 @@
-// The destinations this build of the program delivers to. Files are saved
-// under the suggested name ("Image<n>") in the documents folder, written by
-// Fotoquill; printing and handing images to programs are not in this build
-// yet and say so with their error messages instead of pretending.
+// The destinations of the program: files through the save dialog, programs
+// (directly or through the OCR program) and the printer.
 #pragma once
 
 #include <cstdint>

@@ -152,12 +152,27 @@ void CScanHostDialog::SelectSource() {
 void CScanHostDialog::OnMessage(MainWindow& window, const WindowMessage& message) {
   int event = scanbridge::kNotSourceEvent;
   if (twain) event = twain->TwainFilter(message.window, message.message, message.wParam, message.lParam);
+  // A dialog of the loop (a save or print dialog) keeps the window's
+  // messages flowing while it is open, so the source's events can arrive in
+  // the middle of a transfer: a close request waits until the loop is over,
+  // and a transfer-ready event is already being served.
   if (event == scanbridge::kCloseRequest) {
-    OnCloseRequest(window);
+    if (inTransfer_) {
+      closePending_ = true;
+    } else {
+      OnCloseRequest(window);
+    }
     return;
   }
   if (event == scanbridge::kTransferReady) {
+    if (inTransfer_) return;
+    inTransfer_ = true;
     TransferLoop(window);
+    inTransfer_ = false;
+    if (closePending_ && !destroyed_) {
+      closePending_ = false;
+      OnCloseRequest(window);
+    }
     return;
   }
   if (message.message == window_message::kCommand) {

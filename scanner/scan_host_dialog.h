@@ -91,6 +91,7 @@ class CScanHostDialog final : public MainWindowHandler {
   bool needOcr = false;
   std::string outputFile;
   std::string ocrOutputFile;
+  std::unique_ptr<PrinterDeviceContext> printerDC;
   std::unique_ptr<Event> transferDone;
   ScanImage currentImage;
   bool isDeepImage = false;
@@ -118,6 +119,8 @@ class CScanHostDialog final : public MainWindowHandler {
   std::string caption_;
   bool sourceManagerChecked_ = false;
   bool destroyed_ = false;
+  bool inTransfer_ = false;
+  bool closePending_ = false;
 };
 
 }  // namespace q455::scanner

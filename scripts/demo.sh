@@ -134,8 +134,46 @@ EOF
 
 echo
 echo "=== ZorvexMFP: two pages from SANE's test scanner, saved as files in $Q455_ROOT/documents"
-# The build's sane/ folder offers SANE's test scanner; the root's registry
-# file sends pages to files (DstID 1) and its source table names the scanner.
-rm -f "$Q455_ROOT/documents"/Image*.bmp
-SANE_CONFIG_DIR="$PWD/build/host/sane" "$bin/zorvex_scan/zorvex-scan" --pages 2
+# The build's sane/ folder offers SANE's test scanner (and the pnm backend,
+# which scans a given file); the root's registry file sends pages to files
+# (DstID 1) and its source table names the scanner.
+export SANE_CONFIG_DIR="$PWD/build/host/sane"
+scan="$bin/zorvex_scan/zorvex-scan"
+settings="$Q455_ROOT/registry.reg"
+sources="$Q455_ROOT/windows/TWain_32/scanbridge.conf"
+cp scanner/root/registry.reg "$settings"
+cp scanner/root/scanbridge.conf "$sources"
+rm -f "$Q455_ROOT/documents"/Image*.bmp "$Q455_ROOT/documents/words.txt"
+"$scan" --pages 2
 ls -l "$Q455_ROOT/documents"
+
+echo
+echo "=== ZorvexMFP as a copier: a page of words scanned and printed on the Q455 ($pictures/scan-printed-*.png)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"; cp scanner/root/registry.reg "$settings"; cp scanner/root/scanbridge.conf "$sources"' EXIT
+cat > "$work/words.ps" <<'PS'
+%!PS
+/Helvetica findfont 32 scalefont setfont
+40 150 moveto (Scanned, printed and recognised) show
+40 90 moveto (by the Q455 host software) show
+showpage
+PS
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r300 -g2400x900 -o "$work/words.ppm" "$work/words.ps"
+printf '"ZorvexScan-Q455MF V1.03" = pnm:0 filename="%s" resolution=300\n' "$work/words.ppm" > "$sources"
+sed 's/"DstID"="1"/"DstID"="2"/' scanner/root/registry.reg > "$settings"
+rm -f "$printer"/job-*
+"$scan"
+job=$(ls "$printer"/job-*.prn)
+"$bin/pelo-dump" --summary "$job" | sed -n "/^sheet\|^end of stream/p"
+"$bin/pelo-render" --dpi 100 "$job" -o "$work/render" >/dev/null
+cp "$work/render/sheet-001.png" "$pictures/scan-printed-sheet1.png"
+echo "    -> $pictures/scan-printed-sheet1.png"
+
+echo
+echo "=== ZorvexMFP with OCR: the same page recognised by SPRINT.EXE into $Q455_ROOT/documents/words.txt"
+{ cat scanner/root/registry.reg; printf '\n[HKEY_CURRENT_USER\\Software\\Quillmark\\ZorvexScan-Q455MF\\V1.03\\Dest40]\n"NeedOCR"="TRUE"\n"Path"="C:\\\\Program Files\\\\Sprint\\\\SPRINT.EXE"\n'; } \
+  | sed 's/"DstID"="1"/"DstID"="40"/' > "$settings"
+printf 'type 1152 "words"\nenter\n' > "$work/ocr.script"
+"$scan" --script "$work/ocr.script"
+echo "--- $Q455_ROOT/documents/words.txt:"
+cat "$Q455_ROOT/documents/words.txt"

@@ -11,10 +11,12 @@ packages=(
   xvfb xauth
   libswscale-dev libavutil-dev
   libpng-dev
+  libtiff-dev libgif-dev libjpeg-turbo-progs pngcheck libtiff-tools netpbm
   cups-daemon cups-client libcups2-dev libcupsimage2-dev cups-ppdc
   cups-filters ghostscript poppler-utils libpoppler-cpp-dev libcairo2-dev libjpeg-dev
   libfreetype-dev fonts-dejavu-core
   libsane-dev sane-utils
+  libtesseract-dev tesseract-ocr-eng libleptonica-dev unrtf
 )
 
 missing=()

@@ -26,6 +26,5 @@ class FOTOQUILL_API CImageRW {
   // many are there); `bits` holds `bitsSize` bytes of rows, 4-byte padded,
   // bottom-up for a positive height. Nonzero when the whole file was
   // written; on failure no file of that name is left behind.
-  virtual int WriteImage(const char* path, const uint8_t* info, size_t infoSize, const uint8_t* bits,
-                         size_t bitsSize);
+  virtual int WriteImage(const char* path, const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize);
 };

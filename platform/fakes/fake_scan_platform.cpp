@@ -96,6 +96,9 @@ std::optional<std::string> FakeScanFiles::ReadFileStart(const std::string& path,
 
 bool FakeScanFiles::WriteFile(const std::string& path, const std::string& bytes) {
   std::lock_guard lock(mutex_);
+  for (const std::string& folder : readOnlyFolders) {
+    if (path.compare(0, folder.size(), folder) == 0) return false;
+  }
   files[path] = bytes;
   return true;
 }
@@ -134,19 +137,31 @@ bool FakeThreads::StartThread(std::function<void()> work) {
 int FakeWindowSystem::RunMainWindow(MainWindowHandler& handler) {
   ran = true;
   FakeMainWindow window(*this, handler);
+  handler_ = &handler;
+  window_ = &window;
   handler.OnInitDialog(window);
   while (!window.destroyed && !window.quit) {
-    WindowMessage message;
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
-      message = queue_.front();
-      queue_.pop_front();
-    }
-    handler.OnMessage(window, message);
+    std::optional<WindowMessage> message = Next();
+    if (!message) break;
+    handler.OnMessage(window, *message);
   }
   window.DestroyWindow();
+  handler_ = nullptr;
+  window_ = nullptr;
   return window.quit.value_or(0);
+}
+
+std::optional<WindowMessage> FakeWindowSystem::Next() {
+  std::lock_guard lock(mutex_);
+  if (queue_.empty()) return std::nullopt;
+  WindowMessage message = queue_.front();
+  queue_.pop_front();
+  return message;
+}
+
+void FakeWindowSystem::PumpQueued() {
+  if (handler_ == nullptr) return;
+  while (std::optional<WindowMessage> message = Next()) handler_->OnMessage(*window_, *message);
 }
 
 WindowHandle FakeWindowSystem::FindWindowA(const std::string& caption) {
@@ -161,8 +176,74 @@ void FakeWindowSystem::Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
   queue_.push_back({kMainWindow, message, wParam, lParam});
 }
 
+intptr_t FakeShell::ShellExecuteOpen(const std::string& file, const std::string& parameter) {
+  std::lock_guard lock(mutex_);
+  opened.push_back(file + "|" + parameter);
+  return shellResult;
+}
+
+std::string FakeShell::GetShortPathNameA(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = shortPaths.find(path);
+  return it == shortPaths.end() ? path : it->second;
+}
+
+bool FakeShell::CreateProcessAndWait(const std::vector<std::string>& arguments) {
+  {
+    std::lock_guard lock(mutex_);
+    processes.push_back(arguments);
+  }
+  if (!processStarts) return false;
+  if (process) process(arguments);
+  return true;
+}
+
+int FakePrinterDC::Answer(const std::string& call, const std::string& entry, int otherwise) {
+  if (log) log->push_back(entry);
+  auto it = results.find(call);
+  return it == results.end() ? otherwise : it->second;
+}
+
+int FakePrinterDC::GetDeviceCaps(int index) {
+  auto it = caps.find(index);
+  return it == caps.end() ? 0 : it->second;
+}
+
+int FakePrinterDC::StartDocA(const std::string& documentName) { return Answer("StartDoc", "StartDoc " + documentName); }
+int FakePrinterDC::StartPage() { return Answer("StartPage", "StartPage"); }
+int FakePrinterDC::EndPage() { return Answer("EndPage", "EndPage"); }
+int FakePrinterDC::EndDoc() { return Answer("EndDoc", "EndDoc"); }
+
+int FakePrinterDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSource, int ySource,
+                                 int sourceWidth, int sourceHeight, const uint8_t*, size_t, const uint8_t*, size_t) {
+  const std::string entry = "Stretch " + std::to_string(xDest) + " " + std::to_string(yDest) + " " +
+                            std::to_string(destWidth) + " " + std::to_string(destHeight) + " <- " +
+                            std::to_string(xSource) + " " + std::to_string(ySource) + " " +
+                            std::to_string(sourceWidth) + " " + std::to_string(sourceHeight);
+  return Answer("Stretch", entry, sourceHeight);
+}
+
+std::optional<PrinterChoice> FakePrinters::PrintSetup(WindowHandle, const std::string& deviceName,
+                                                      const std::string& devMode) {
+  log.push_back("PrintSetup " + deviceName + " " + devMode);
+  return choice;
+}
+
+std::unique_ptr<PrinterDeviceContext> FakePrinters::CreateDCA(const std::string& driverName,
+                                                              const std::string& deviceName,
+                                                              const std::string& devMode) {
+  log.push_back("CreateDC " + driverName + " " + deviceName + " " + devMode);
+  if (dcFails) return nullptr;
+  auto dc = std::make_unique<FakePrinterDC>();
+  dc->caps = caps;
+  dc->results = results;
+  dc->log = &log;
+  return dc;
+}
+
 FakeScanPlatform::FakeScanPlatform(DialogScript script)
     : dialogs(std::move(script), dialogErrors),
-      platform{registry, files, locks, threads, windows, dialogs, dialogs, printers} {}
+      fileDialogs(dialogs),
+      platform{registry, files, locks, threads, windows, dialogs, dialogs, printers, fileDialogs, shell} {}
 
 }  // namespace q455::fakes

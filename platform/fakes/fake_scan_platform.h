@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/headless_dialog_host.h"
+#include "platform/headless_file_dialogs.h"
 #include "platform/scan_platform.h"
 
 namespace q455::fakes {
@@ -53,6 +54,8 @@ class FakeScanFiles final : public ScanFiles {
 
   std::map<std::string, std::string> files;
   std::vector<std::string> readAttempts;
+  // Writing a file whose path starts with one of these fails.
+  std::vector<std::string> readOnlyFolders;
 
  private:
   std::mutex mutex_;
@@ -94,6 +97,9 @@ class FakeWindowSystem final : public WindowSystem {
 
   // Queues a message for the main window (PostMessage).
   void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+  // Hands the queued messages to the window now, as a modal dialog's own
+  // message loop does while the window waits for it to close.
+  void PumpQueued();
 
   std::map<std::string, WindowHandle> topLevel;  // caption -> window
   std::vector<WindowHandle> broughtToFront;
@@ -102,14 +108,73 @@ class FakeWindowSystem final : public WindowSystem {
   bool ran = false;
 
  private:
+  std::optional<WindowMessage> Next();
+
   std::mutex mutex_;
   std::deque<WindowMessage> queue_;
+  MainWindowHandler* handler_ = nullptr;
+  MainWindow* window_ = nullptr;
+};
+
+// A device context that records every call ("StartDoc name",
+// "Stretch x y w h <- x y w h", ...) and answers as `results` say (1 for
+// calls not named there; the drawn rows for a stretch).
+class FakePrinterDC final : public PrinterDeviceContext {
+ public:
+  int GetDeviceCaps(int index) override;
+  int StartDocA(const std::string& documentName) override;
+  int StartPage() override;
+  int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSource, int ySource, int sourceWidth,
+                    int sourceHeight, const uint8_t* bits, size_t bitsSize, const uint8_t* info,
+                    size_t infoSize) override;
+  int EndPage() override;
+  int EndDoc() override;
+
+  std::map<int, int> caps;             // GetDeviceCaps answers
+  std::map<std::string, int> results;  // "StartDoc", "StartPage", "Stretch", "EndPage", "EndDoc"
+  std::vector<std::string>* log = nullptr;
+
+ private:
+  int Answer(const std::string& call, const std::string& entry, int otherwise = 1);
 };
 
 class FakePrinters final : public Printers {
  public:
   std::optional<DefaultPrinterInfo> DefaultPrinter() override { return printer; }
+  std::optional<PrinterChoice> PrintSetup(WindowHandle owner, const std::string& deviceName,
+                                          const std::string& devMode) override;
+  std::unique_ptr<PrinterDeviceContext> CreateDCA(const std::string& driverName, const std::string& deviceName,
+                                                  const std::string& devMode) override;
+
   std::optional<DefaultPrinterInfo> printer;
+  // What the setup dialog answers (no value: cancelled).
+  std::optional<PrinterChoice> choice = PrinterChoice{"winspool", "Q455", "chosen-devmode"};
+  bool dcFails = false;
+  // The device contexts made take these answers and log here.
+  std::map<int, int> caps = {{PrinterDeviceContext::kLogPixelsX, 600}, {PrinterDeviceContext::kLogPixelsY, 600},
+                             {PrinterDeviceContext::kHorzRes, 4800}, {PrinterDeviceContext::kVertRes, 6800}};
+  std::map<std::string, int> results;
+  std::vector<std::string> log;
+};
+
+// Records what the program starts. Short paths come from `shortPaths` (the
+// path itself when it has none there).
+class FakeShell final : public Shell {
+ public:
+  intptr_t ShellExecuteOpen(const std::string& file, const std::string& parameter) override;
+  std::string GetShortPathNameA(const std::string& path) override;
+  bool CreateProcessAndWait(const std::vector<std::string>& arguments) override;
+
+  std::map<std::string, std::string> shortPaths;
+  intptr_t shellResult = 42;
+  bool processStarts = true;
+  // Runs in place of the started process (it may write its output file).
+  std::function<void(const std::vector<std::string>&)> process;
+  std::vector<std::string> opened;                  // "file|parameter"
+  std::vector<std::vector<std::string>> processes;  // argument vectors
+
+ private:
+  std::mutex mutex_;
 };
 
 // All of them, with the headless dialog host for dialogs and message boxes.
@@ -124,6 +189,8 @@ struct FakeScanPlatform {
   std::ostringstream dialogErrors;
   HeadlessDialogHost dialogs;
   FakePrinters printers;
+  HeadlessFileDialogs fileDialogs;
+  FakeShell shell;
   ScanPlatform platform;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/posix/scan_platform_posix.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +14,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/headless_file_dialogs.h"
 #include "platform/posix/host_root_posix.h"
 #include "platform/posix/window_queue_posix.h"
+
+extern char** environ;
 
 namespace q455::posix {
 namespace {
@@ -202,42 +207,98 @@ class HostWindowSystem final : public WindowSystem {
 };
 
 // The default printer as Windows keeps it for the user: the "Device" value
-// ("name,driver,port") of the "Windows" key.
+// ("name,driver,port") of the "Windows" key. Without the driver's printers
+// nothing more can be done with it.
 class RegistryPrinters final : public Printers {
  public:
   explicit RegistryPrinters(Registry& registry) : registry_(registry) {}
   std::optional<DefaultPrinterInfo> DefaultPrinter() override {
-    std::optional<std::string> device = registry_.ReadString(
-        RegistryHive::kCurrentUser, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", "Device", 1023);
-    if (!device) return std::nullopt;
-    DefaultPrinterInfo info;
-    info.deviceName = device->substr(0, device->find(','));
-    if (info.deviceName.empty()) return std::nullopt;
-    return info;
+    std::optional<std::string> name = DefaultPrinterNameInRegistry(registry_);
+    if (!name) return std::nullopt;
+    return DefaultPrinterInfo{*name, ""};
+  }
+  std::optional<PrinterChoice> PrintSetup(WindowHandle, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::unique_ptr<PrinterDeviceContext> CreateDCA(const std::string&, const std::string&,
+                                                  const std::string&) override {
+    return nullptr;
   }
 
  private:
   Registry& registry_;
 };
 
+// Programs are host programs at the host paths of their Windows paths;
+// their arguments are mapped the same way (they name files) and passed as
+// an argument vector: no shell sees them.
+class PosixShell final : public Shell {
+ public:
+  intptr_t ShellExecuteOpen(const std::string& file, const std::string& parameter) override {
+    if (file.empty()) return kFileNotFound;
+    const std::string program = HostPathFromWindows(file);
+    if (::access(program.c_str(), F_OK) != 0) return kFileNotFound;
+    if (::access(program.c_str(), X_OK) != 0) return kAccessDenied;
+    const std::optional<pid_t> pid = Spawn({program, HostPathFromWindows(parameter)});
+    if (!pid) return kAccessDenied;
+    // Not waited for, as the shell does not wait; reaped when it ends.
+    std::thread([child = *pid] {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return kStarted;
+  }
+  std::string GetShortPathNameA(const std::string& path) override { return path; }
+  bool CreateProcessAndWait(const std::vector<std::string>& arguments) override {
+    if (arguments.empty() || arguments[0].empty()) return false;
+    std::vector<std::string> mapped;
+    for (const std::string& a : arguments) mapped.push_back(HostPathFromWindows(a));
+    const std::optional<pid_t> pid = Spawn(mapped);
+    if (!pid) return false;
+    int status = 0;
+    while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+
+ private:
+  static constexpr intptr_t kFileNotFound = 2;
+  static constexpr intptr_t kAccessDenied = 5;
+  static constexpr intptr_t kStarted = 42;
+
+  static std::optional<pid_t> Spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+    return pid;
+  }
+};
+
 }  // namespace
 
 struct HostScanPlatform::Parts {
-  explicit Parts(HeadlessDialogHost& dialogs)
+  Parts(HeadlessDialogHost& dialogs, const PrintersFactory& makePrinters)
       : registry(OpenSystemRegistry()),
-        printers(*registry),
-        platform{*registry, files, locks, threads, windows, dialogs, dialogs, printers} {}
+        printers(makePrinters ? makePrinters(*registry, dialogs) : std::make_unique<RegistryPrinters>(*registry)),
+        fileDialogs(dialogs),
+        platform{*registry, files, locks, threads, windows, dialogs, dialogs, *printers, fileDialogs, shell} {}
 
   std::unique_ptr<Registry> registry;
   PosixScanFiles files;
   PosixLocks locks;
   PosixThreads threads;
   HostWindowSystem windows;
-  RegistryPrinters printers;
+  std::unique_ptr<Printers> printers;
+  HeadlessFileDialogs fileDialogs;
+  PosixShell shell;
   ScanPlatform platform;
 };
 
-HostScanPlatform::HostScanPlatform(HeadlessDialogHost& dialogs) : parts_(std::make_unique<Parts>(dialogs)) {}
+HostScanPlatform::HostScanPlatform(HeadlessDialogHost& dialogs, const PrintersFactory& makePrinters)
+    : parts_(std::make_unique<Parts>(dialogs, makePrinters)) {}
 HostScanPlatform::~HostScanPlatform() = default;
 ScanPlatform& HostScanPlatform::platform() { return parts_->platform; }
 

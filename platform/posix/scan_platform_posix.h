@@ -3,6 +3,7 @@
 // headless dialog host and the default printer from the registry.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/headless_dialog_host.h"
@@ -13,8 +14,11 @@ namespace q455::posix {
 class HostScanPlatform {
  public:
   // Dialogs and message boxes go to `dialogs` (which also writes every
-  // message box to the error stream).
-  explicit HostScanPlatform(HeadlessDialogHost& dialogs);
+  // message box to the error stream). `makePrinters` gives the printers
+  // (the driver's, which this layer does not know); without it there is
+  // only the registry's default printer, which cannot be opened.
+  using PrintersFactory = std::function<std::unique_ptr<Printers>(Registry&, DialogHost&)>;
+  explicit HostScanPlatform(HeadlessDialogHost& dialogs, const PrintersFactory& makePrinters = nullptr);
   ~HostScanPlatform();
 
   ScanPlatform& platform();

@@ -2,17 +2,17 @@
 // that would rename the dialog port's methods.
 #include "platform/win32/dialog_host_win32.h"
 //
-#include <commdlg.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <functional>
 #include <optional>
 
 #include "platform/win32/message_box_win32.h"
+#include "platform/win32/scan_file_dialogs_win32.h"
 #include "platform/win32/scan_platform_win32.h"
+#include "platform/win32/scan_printers_win32.h"
+#include "platform/win32/scan_shell_win32.h"
 
 namespace q455::win32 {
 namespace {
@@ -317,50 +317,14 @@ class Win32WindowSystem final : public WindowSystem {
   HINSTANCE module_;
 };
 
-// The default printer as the print dialog returns it without showing
-// itself: the device name from DEVNAMES and the DEVMODE bytes.
-class Win32Printers final : public Printers {
- public:
-  std::optional<DefaultPrinterInfo> DefaultPrinter() override {
-    PRINTDLGA dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.Flags = PD_RETURNDEFAULT | PD_NOWARNING;
-    if (!PrintDlgA(&dialog)) return std::nullopt;
-    DefaultPrinterInfo info;
-    if (dialog.hDevNames != nullptr) {
-      const SIZE_T size = GlobalSize(dialog.hDevNames);
-      if (const auto* names = static_cast<const DEVNAMES*>(GlobalLock(dialog.hDevNames))) {
-        if (size >= sizeof(DEVNAMES) && names->wDeviceOffset < size) {
-          const char* device = reinterpret_cast<const char*>(names) + names->wDeviceOffset;
-          info.deviceName.assign(device, strnlen(device, size - names->wDeviceOffset));
-        }
-        GlobalUnlock(dialog.hDevNames);
-      }
-      GlobalFree(dialog.hDevNames);
-    }
-    if (dialog.hDevMode != nullptr) {
-      const SIZE_T size = GlobalSize(dialog.hDevMode);
-      if (const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(dialog.hDevMode))) {
-        if (size >= offsetof(DEVMODEA, dmFields)) {
-          const size_t bytes = std::min<size_t>(size, size_t{mode->dmSize} + mode->dmDriverExtra);
-          info.devMode.assign(reinterpret_cast<const char*>(mode), bytes);
-        }
-        GlobalUnlock(dialog.hDevMode);
-      }
-      GlobalFree(dialog.hDevMode);
-    }
-    if (info.deviceName.empty()) return std::nullopt;
-    return info;
-  }
-};
-
 }  // namespace
 
 struct Win32ScanPlatform::Parts {
   explicit Parts(HINSTANCE module)
-      : registry(OpenSystemRegistry()), windows(module), dialogs(module), platform{*registry, files,   locks,
-                                                                                   threads,   windows, dialogs,
-                                                                                   messages,  printers} {}
+      : registry(OpenSystemRegistry()), windows(module), dialogs(module), platform{*registry, files,    locks,
+                                                                                   threads,   windows,  dialogs,
+                                                                                   messages,  printers, fileDialogs,
+                                                                                   shell} {}
 
   std::unique_ptr<Registry> registry;
   Win32ScanFiles files;
@@ -370,6 +334,8 @@ struct Win32ScanPlatform::Parts {
   Win32DialogHost dialogs;
   Win32MessageBoxes messages;
   Win32Printers printers;
+  Win32FileDialogs fileDialogs;
+  Win32Shell shell;
   ScanPlatform platform;
 };
 

@@ -1,7 +1,7 @@
 // The scan program's facilities on Windows: the registry, files and
 // folders, a named mutex, threads and events, the hidden main window built
-// from the module's dialog 102, the dialog manager, message boxes and the
-// default printer.
+// from the module's dialog 102, the dialog manager, message boxes, the save
+// dialog, printers and printing, and the shell.
 //
 // This header does not include <windows.h>; HINSTANCE is declared as the
 // SDK declares it.

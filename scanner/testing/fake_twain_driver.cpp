@@ -84,7 +84,11 @@ int FakeTwainDriver::DoMemXfer(uint8_t* info, uint8_t* buffer, tagScanData* data
   if (!Call(infoRequest ? "DoMemXfer info" : "DoMemXfer bits", infoRequest ? "DoMemXfer.info" : "DoMemXfer.bits")) {
     return 0;
   }
-  if (nextPage >= script_.pages.size()) return 0;
+  if (nextPage >= script_.pages.size()) {
+    if (script_.closeWhenEmpty && !closePosted_ && script_.post) script_.post(kFakeSourceMessage, 2, 0);
+    closePosted_ = closePosted_ || script_.closeWhenEmpty;
+    return 0;
+  }
   const FakePage& page = script_.pages[nextPage];
   if (infoRequest) {
     std::memcpy(info, page.info.data(), scanbridge::kBitmapInfoSize);
@@ -106,7 +110,7 @@ int FakeTwainDriver::CancelXfer() {
 
 int FakeTwainDriver::GetCapImageType(int* pixelType) {
   if (!Call("GetCapImageType")) return 0;
-  *pixelType = 2;
+  *pixelType = script_.pixelType;
   return 1;
 }
 

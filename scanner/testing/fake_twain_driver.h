@@ -41,6 +41,11 @@ struct FakeTwainScript {
   // Whether the source asks to be closed once a transfer is cancelled (a
   // source whose interface nobody works).
   bool closeOnCancel = true;
+  // Whether the source asks to be closed as soon as an information request
+  // finds no page left (as sources whose batch has ended do).
+  bool closeWhenEmpty = false;
+  // What GetCapImageType answers.
+  int pixelType = 2;
 };
 
 // The private message the fake posts: wParam 1 transfer ready, 2 close.

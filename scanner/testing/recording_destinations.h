@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class RecordingDestinations final : public Destinations {
   // "<folder>\\Image<n>.bmp".
   bool RunSaveDialog(CScanHostDialog& host, bool deep) override {
     Log("save-dialog deep=" + std::to_string(deep));
+    if (duringDialog) duringDialog();
     const bool ok = saveAnswers.empty() ? true : saveAnswers[std::min(saves++, saveAnswers.size() - 1)];
     if (ok) {
       host.outputFile = folder + "\\Image" + std::to_string(++named) + ".bmp";
@@ -31,6 +33,7 @@ class RecordingDestinations final : public Destinations {
   }
   bool RunPrintSetup(CScanHostDialog&) override {
     Log("print-setup");
+    if (duringDialog) duringDialog();
     return true;
   }
   bool RunOcrOutputDialog(CScanHostDialog&) override {
@@ -58,6 +61,9 @@ class RecordingDestinations final : public Destinations {
   // Where the save dialog puts its files.
   std::string folder = "C:\\out";
   std::vector<bool> saveAnswers;
+  // Runs while a dialog is open (a real one keeps the window's messages
+  // flowing).
+  std::function<void()> duringDialog;
   bool deliveryResult = true;
   std::vector<std::string> calls;
   std::vector<FakePage> delivered;

@@ -233,6 +233,31 @@ TEST(ScanTransferLoop, ThreePagesToFilesShowTheSaveDialogFourTimesAndKeepThreeFi
   EXPECT_TRUE(run.Messages().empty());
 }
 
+TEST(ScanTransferLoop, SourceEventsArrivingDuringADialogWaitForTheLoop) {
+  // The source asks to be closed as soon as its batch has run dry, which is
+  // while the save dialog after the last page is open; the dialog's message
+  // loop hands that request, and another transfer-ready event, to the window.
+  for (const std::string dstId : {"1", "2"}) {
+    SCOPED_TRACE(dstId);
+    ProgramRun run;
+    run.fake.registry.Set(RegistryHive::kCurrentUser, kKey, "DstID", dstId);
+    run.twain.closeWhenEmpty = true;
+    run.twain.closeOnCancel = false;
+    run.twain.pages = {MakeFakePage(4, 4, 24, 300, 1), MakeFakePage(4, 4, 24, 300, 2)};
+    run.destinations.duringDialog = [&] {
+      run.fake.windows.Post(kFakeSourceMessage, 1);
+      run.fake.windows.PumpQueued();
+    };
+    EXPECT_EQ(run.Start(), 0);
+    EXPECT_EQ(run.destinations.delivered.size(), 2u);
+    const Log tail = {"CancelXfer", "DisableDS 1", "CloseDS", "CloseSM", "UnloadSM", "~CTwainDriver"};
+    ASSERT_GE(run.log.size(), tail.size());
+    EXPECT_EQ(Log(run.log.end() - tail.size(), run.log.end()), tail);
+    EXPECT_EQ(run.fake.windows.events, (Log{"destroy", "quit 0"}));
+    EXPECT_EQ(run.fake.files.files.count("C:\\out\\Image3.bmp"), 0u);
+  }
+}
+
 TEST(ScanTransferLoop, CancelledSaveDialogCancelsTheTransferAndLeavesTheSourceOpen) {
   ProgramRun run;
   run.twain.closeOnCancel = false;

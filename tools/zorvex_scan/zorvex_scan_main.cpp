@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/host_printers.h"
+#include "driver/recorder_entry_points.h"
 #include "outside/scanbridge/twain_driver.h"
 #include "outside/scanbridge/twain_driver_sane.h"
 #include "platform/code_page.h"
@@ -131,7 +133,9 @@ int main(int argc, char** argv) {
   }
   scanbridge::SetHostOverrides(device, pages);
 
-  posix::HostScanPlatform host(dialogs);
+  posix::HostScanPlatform host(dialogs, [](Registry& registry, DialogHost& dialogHost) {
+    return std::make_unique<driver::HostPrinters>(registry, dialogHost, driver::LinkedPelo32());
+  });
   EmbeddedStringTable strings;
   DefaultDestinations destinations;
   ReportingDestinations reporting(destinations);

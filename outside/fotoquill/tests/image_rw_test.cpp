@@ -1,47 +1,19 @@
-// BMP files from device-independent bitmaps, byte for byte.
+// BMP files from device-independent bitmaps, byte for byte, and the choice
+// of format by extension with its failures.
+#include "outside/fotoquill/image_rw.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "outside/fotoquill/image_rw.h"
+#include "outside/fotoquill/tests/test_images.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-Bytes Info(int32_t width, int32_t height, uint16_t bits, uint32_t colors, int32_t ppm) {
-  Bytes info(1064, 0);
-  Put32(info, 0, 40);
-  Put32(info, 4, static_cast<uint32_t>(width));
-  Put32(info, 8, static_cast<uint32_t>(height));
-  info[12] = 1;
-  info[14] = static_cast<uint8_t>(bits);
-  info[15] = static_cast<uint8_t>(bits >> 8);
-  Put32(info, 24, static_cast<uint32_t>(ppm));
-  Put32(info, 28, static_cast<uint32_t>(ppm));
-  Put32(info, 32, colors);
-  return info;
-}
-
-std::string TempFile(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/fotoquill-" + std::to_string(::getpid()) + "-" + name;
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using namespace fotoquill_test;
 
 // The 14-byte file header and 40-byte information header as a BMP holds
 // them, worked out field by field.
@@ -101,31 +73,99 @@ TEST(FotoquillBmp, LineartKeepsItsPaletteAndGrey16BecomesEightBits) {
   std::remove(path.c_str());
 }
 
-TEST(FotoquillBmp, BadImagesAndPathsWriteNothing) {
+// The formats this build writes; the Windows builds have only the own writers.
+const std::vector<std::string> kWritten = {"bmp",
+                                           "tga",
+                                           "pcx"
+#if FOTOQUILL_HAVE_LIBRARIES
+                                           ,
+                                           "tif",
+                                           "png",
+                                           "gif",
+                                           "jpg"
+#endif
+};
+
+TEST(FotoquillDispatch, ExtensionChoosesTheFormatRegardlessOfCase) {
+  // The first bytes of each format as its description fixes them.
+  struct Case {
+    const char* name;
+    Bytes magic;
+  };
+  const std::vector<Case> cases = {
+    {"a.bmp", {'B', 'M'}},
+    {"b.BMP", {'B', 'M'}},
+    {"c.Pcx", {0x0A, 5, 1}},
+    {"d.tga", {0, 0, 10}},  // no ID, no colour map, RLE true colour
+#if FOTOQUILL_HAVE_LIBRARIES
+    {"e.TIF", {'I', 'I', 42, 0}},
+    {"f.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+    {"g.Gif", {'G', 'I', 'F', '8', '7', 'a'}},
+    {"h.JPG", {0xFF, 0xD8, 0xFF}},
+    {"dir.v2.jpg", {0xFF, 0xD8, 0xFF}},
+#endif
+  };
+  const Bytes bits(8, 0x40);
+  CImageRW rw;
+  for (const Case& c : cases) {
+    const std::string path = TempFile(c.name);
+    ASSERT_EQ(rw.WriteImage(path.c_str(), Info(2, 1, 24, 0, 0).data(), 1064, bits.data(), bits.size()), 1) << c.name;
+    const Bytes written = ReadAll(path);
+    ASSERT_GE(written.size(), c.magic.size()) << c.name;
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + c.magic.size()), c.magic) << c.name;
+    std::remove(path.c_str());
+  }
+}
+
+TEST(FotoquillDispatch, BadImagesAndPathsWriteNothingInAnyFormat) {
   const Bytes bits(64, 0);
   struct Case {
     const char* what;
     Bytes info;
+    size_t infoSize;
     size_t bitsSize;
-    std::string name;
   };
   const std::vector<Case> cases = {
-      {"truncated bits", Info(4, 4, 24, 0, 0), 47, "t.bmp"},
-      {"zero width", Info(0, 4, 24, 0, 0), 64, "t.bmp"},
-      {"zero height", Info(4, 0, 24, 0, 0), 64, "t.bmp"},
-      {"4 bits per pixel", Info(4, 4, 4, 0, 0), 64, "t.bmp"},
-      {"too many colours", Info(4, 4, 8, 300, 0), 64, "t.bmp"},
-      {"unknown extension", Info(4, 4, 8, 0, 0), 64, "t.xyz"},
-      {"no extension", Info(4, 4, 8, 0, 0), 64, "t"},
+      {"truncated bits", Info(4, 4, 24, 0, 0), 1064, 47},
+      {"zero width", Info(0, 4, 24, 0, 0), 1064, 64},
+      {"zero height", Info(4, 0, 24, 0, 0), 1064, 64},
+      {"negative width", Info(-4, 4, 24, 0, 0), 1064, 64},
+      {"4 bits per pixel", Info(4, 4, 4, 0, 0), 1064, 64},
+      {"32 bits per pixel", Info(4, 4, 32, 0, 0), 1064, 64},
+      {"too many colours", Info(4, 4, 8, 300, 0), 1064, 64},
+      {"colour table beyond the block", Info(4, 4, 8, 0, 0), 40 + 255 * 4, 64},
+      {"short header", Info(4, 4, 24, 0, 0), 39, 64},
   };
+  std::vector<std::string> extensions = kWritten;
+  extensions.push_back("xyz");
+  extensions.push_back("jpeg");  // only the seven the program offers
   CImageRW rw;
-  for (const Case& c : cases) {
-    const std::string path = TempFile(c.name);
-    EXPECT_EQ(rw.WriteImage(path.c_str(), c.info.data(), c.info.size(), bits.data(), c.bitsSize), 0) << c.what;
-    EXPECT_TRUE(ReadAll(path).empty()) << c.what;
+  for (const std::string& ext : extensions) {
+    for (const Case& c : cases) {
+      const std::string path = TempFile(std::string("bad.") + ext);
+      EXPECT_EQ(rw.WriteImage(path.c_str(), c.info.data(), c.infoSize, bits.data(), c.bitsSize), 0)
+          << c.what << " ." << ext;
+      EXPECT_NE(::access(path.c_str(), F_OK), 0) << c.what << " ." << ext;
+    }
+    const std::string missingFolder = TempFile("no/such/folder/x." + ext);
+    EXPECT_EQ(rw.WriteImage(missingFolder.c_str(), Info(1, 1, 24, 0, 0).data(), 1064, bits.data(), 4), 0) << ext;
   }
-  const std::string missingFolder = TempFile("no/such/folder/x.bmp");
-  EXPECT_EQ(rw.WriteImage(missingFolder.c_str(), Info(1, 1, 24, 0, 0).data(), 1064, bits.data(), 4), 0);
+  const Bytes one = Info(1, 1, 24, 0, 0);
+  EXPECT_EQ(rw.WriteImage(TempFile("noext").c_str(), one.data(), 1064, bits.data(), 4), 0);
+  EXPECT_EQ(rw.WriteImage(nullptr, one.data(), 1064, bits.data(), 4), 0);
+  EXPECT_EQ(rw.WriteImage(TempFile("nullbits.bmp").c_str(), one.data(), 1064, nullptr, 0), 0);
 }
+
+#if FOTOQUILL_HAVE_LIBRARIES
+TEST(FotoquillDispatch, LibraryRefusalLeavesNoFile) {
+  // JPEG holds at most 65500 pixels a side; the bitmap allows 65535.
+  const Bytes info = GreyRamp(Info(65535, 1, 8, 0, 0));
+  const Bytes bits(65536, 0);
+  const std::string path = TempFile("wide.jpg");
+  CImageRW rw;
+  EXPECT_EQ(rw.WriteImage(path.c_str(), info.data(), info.size(), bits.data(), bits.size()), 0);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+#endif
 
 }  // namespace

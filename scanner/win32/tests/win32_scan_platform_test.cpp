@@ -196,7 +196,8 @@ TEST_F(Win32ScanPlatformTest, ThreadRunsItsWorkAndFreesIt) {
     q455::Event* event;
     ~SignalOnDestruction() { event->Set(); }
   };
-  auto sentinel = std::make_shared<SignalOnDestruction>(SignalOnDestruction{freed.get()});
+  // Made in place: a temporary copy would signal when it goes.
+  std::shared_ptr<SignalOnDestruction> sentinel(new SignalOnDestruction{freed.get()});
   DWORD workThread = 0;
   ASSERT_TRUE(platform.threads.StartThread([&ran, &workThread, sentinel] {
     workThread = GetCurrentThreadId();

@@ -2,11 +2,13 @@
 # Runs the Windows build's ZorvexMFP.exe under Wine with the test Scanbridge
 # source and checks what it leaves behind:
 #
-#   zorvex_under_wine.sh WINE_RUN WORK ZORVEX_EXE CHECKER_EXE SETTINGS_REG
+#   zorvex_under_wine.sh WINE_RUN WORK ZORVEX_EXE CHECKER_EXE SETTINGS_REG PRESSER_EXE
 #
 # WORK holds a Wine prefix of its own (kept between runs) whose user's home,
 # and with it the documents folder, is WORK/home: the pictures never land in
 # the real home. The settings file is imported into the prefix's registry.
+# PRESSER_EXE starts the program and confirms its save dialogs, each with
+# the name it suggests.
 #
 # For each kind of page, a three-page scan to the file destination must
 # leave Image1.bmp..Image3.bmp, each exactly the source's pattern, no
@@ -14,8 +16,8 @@
 # exit 0. Then, while a first instance holds its data source open, a second
 # start must end at once with 0 and scan nothing.
 set -euo pipefail
-[ $# -eq 5 ] || { echo "usage: $0 WINE_RUN WORK ZORVEX_EXE CHECKER_EXE SETTINGS_REG" >&2; exit 2; }
-wine_run=$1 work=$2 zorvex=$3 checker=$4 settings=$5
+[ $# -eq 6 ] || { echo "usage: $0 WINE_RUN WORK ZORVEX_EXE CHECKER_EXE SETTINGS_REG PRESSER_EXE" >&2; exit 2; }
+wine_run=$1 work=$2 zorvex=$3 checker=$4 settings=$5 presser=$6
 
 case "$work" in
   /*) ;;
@@ -32,6 +34,12 @@ run() { "$wine_run" "$prefix" "$@"; }
 # The program's hidden window needs a display: a private Xvfb for each run.
 # A second start ends before it makes any window and needs none.
 run_shown() { Q455_WINE_DISPLAY=xvfb "$wine_run" "$prefix" "$@"; }
+# The program as its user runs it: every dialog confirmed; the log lists them.
+run_confirmed() {
+  local log=$1
+  shift
+  run_shown "$presser" "$(windows_path "$log")" "$@"
+}
 trap 'run --stop' EXIT
 
 run --setup
@@ -55,10 +63,13 @@ fail() {
 for kind in colour grey lineart; do
   rm -f "$docs"/Image*.bmp
   status=0
-  SCANBRIDGE_TEST_PAGES=3 SCANBRIDGE_TEST_KIND=$kind run_shown "$zorvex" || status=$?
+  SCANBRIDGE_TEST_PAGES=3 SCANBRIDGE_TEST_KIND=$kind run_confirmed "$work/dialogs-$kind.log" "$zorvex" || status=$?
   [ "$status" -eq 0 ] || fail "$kind: ZorvexMFP.exe ended with $status"
   run "$checker" "$docs_windows" "$kind" 3 || fail "$kind: the saved pictures differ from the source's pages"
   [ ! -e "$docs/Image4.bmp" ] || fail "$kind: Image4.bmp of the last, empty save was left behind"
+  if grep -q '^ZorvexMFP.exe|' "$work/dialogs-$kind.log"; then
+    fail "$kind: the program showed messages: $(grep '^ZorvexMFP.exe|' "$work/dialogs-$kind.log" | tr '\n' ' ')"
+  fi
 done
 
 # One instance at a time. The first holds in EnableDS until the hold file
@@ -66,7 +77,7 @@ done
 rm -f "$docs"/Image*.bmp
 hold=$work/hold
 rm -f "$hold"
-SCANBRIDGE_TEST_HOLD_FILE=$(windows_path "$hold") SCANBRIDGE_TEST_PAGES=2 run_shown "$zorvex" &
+SCANBRIDGE_TEST_HOLD_FILE=$(windows_path "$hold") SCANBRIDGE_TEST_PAGES=2 run_confirmed "$work/dialogs-first.log" "$zorvex" &
 first=$!
 for _ in $(seq 1200); do
   [ -e "$hold" ] && break
