@@ -17,6 +17,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libsane-dev sane-utils
   libtesseract-dev tesseract-ocr-eng libleptonica-dev unrtf
+  libtiff-dev libgif-dev libjpeg-turbo-progs pngcheck libtiff-tools netpbm python3
 )
 
 missing=()
