@@ -1,20 +1,99 @@
-# q455_add_test(<name> SOURCES ... [LIBS ...])
+# q455_add_test(<name> SOURCES ... [LIBS ...] [THREADS])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
+# THREADS marks tests of code that runs on more than one thread: they carry
+# the label "threads", which the ThreadSanitizer build builds and runs.
 function(q455_add_test name)
   if(NOT Q455_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  q455_test_code(${name})
+  set(labels "")
+  if(ARG_THREADS)
+    set(labels threads)
+    q455_threaded_test_targets(${name})
+  endif()
   if(Q455_WINE)
     # Under Wine each start costs a good part of a second: one CTest entry
     # per program, whose output names every failing case.
     add_test(NAME ${name} COMMAND ${name})
+    if(labels)
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    endif()
     q455_wine_tests(${name})
+  elseif(labels)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}." PROPERTIES LABELS "${labels}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   endif()
+endfunction()
+
+# Test code is compiled once its way in every build: GoogleTest's header
+# precompiled once for all test programs, and the test sources (files named
+# *_test.cpp or in a tests/ folder) without optimisation, which costs most
+# of their compile time and buys nothing. The code under test keeps the
+# build's flags: its sources, and any library source a test program lists,
+# are compiled as the build says.
+set(Q455_TEST_CODE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+
+function(q455_test_pch_target)
+  if(TARGET q455_test_pch)
+    return()
+  endif()
+  # An executable, compiled like the test programs (position-independent
+  # executables, not shared-library code), or its header would not fit them.
+  set(main "${CMAKE_BINARY_DIR}/q455_test_pch_main.cpp")
+  if(NOT EXISTS "${main}")
+    file(WRITE "${main}" "// The precompiled header's own program; never run.\nint main() { return 0; }\n")
+  endif()
+  add_executable(q455_test_pch "${main}")
+  target_link_libraries(q455_test_pch PRIVATE GTest::gtest)
+  target_compile_options(q455_test_pch PRIVATE ${Q455_TEST_CODE_OPTIONS})
+  target_precompile_headers(q455_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# q455_test_code(<target>): <target> is a test program; q455_finish_test_code,
+# at the end of the top-level list file, gives its test sources the test
+# code's flags and the shared precompiled header, and keeps the build's own
+# flags, without the header, for every other source it compiles (sources
+# added later with target_sources included).
+function(q455_test_code target)
+  q455_test_pch_target()
+  target_precompile_headers(${target} REUSE_FROM q455_test_pch)
+  set_property(GLOBAL APPEND PROPERTY Q455_TEST_PROGRAMS ${target})
+endfunction()
+
+function(q455_finish_test_code)
+  get_property(programs GLOBAL PROPERTY Q455_TEST_PROGRAMS)
+  foreach(target IN LISTS programs)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}" NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE inProject)
+      if(inProject MATCHES "(^|/)tests/|_test\\.cpp$")
+        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                     ${Q455_TEST_CODE_OPTIONS})
+      else()
+        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# q455_threaded_test_targets(<target>...): what the tests labelled "threads"
+# run, built by the target q455_threaded_tests (the ThreadSanitizer build
+# builds only that). Programs a labelled script test runs are named here too.
+function(q455_threaded_test_targets)
+  if(NOT TARGET q455_threaded_tests)
+    add_custom_target(q455_threaded_tests)
+  endif()
+  add_dependencies(q455_threaded_tests ${ARGN})
 endfunction()
 
 # q455_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir...] [OPTIONS -flag=value...])
@@ -45,6 +124,11 @@ function(q455_add_fuzzer name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # The fuzz build builds the targets and what they link, nothing else.
+    if(NOT TARGET q455_fuzz_targets)
+      add_custom_target(q455_fuzz_targets)
+    endif()
+    add_dependencies(q455_fuzz_targets ${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
     # New inputs of a bounded run go to the build folder, never the sources.
     set(work "${CMAKE_BINARY_DIR}/fuzz/${name}-corpus")
@@ -76,7 +160,11 @@ function(q455_add_fuzzer name)
     file(APPEND "${Q455_FUZZ_MANIFEST}"
          "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${corpus}\t${dict}\t${extra}\t${readOnly}\n")
   elseif(Q455_BUILD_TESTS)
-    add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz_replay/replay_main.cpp)
+    # The replaying main, compiled once for every target.
+    if(NOT TARGET q455_fuzz_replay_main)
+      add_library(q455_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tools/fuzz_replay/replay_main.cpp)
+    endif()
+    add_executable(${name}_replay ${ARG_SOURCES} $<TARGET_OBJECTS:q455_fuzz_replay_main>)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
     target_include_directories(${name}_replay SYSTEM PRIVATE ${Q455_FUZZER_HEADERS})
     if(inputs)

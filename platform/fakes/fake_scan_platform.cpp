@@ -15,11 +15,11 @@ std::string Lower(std::string text) {
 class FakeEvent final : public Event {
  public:
   FakeEvent(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+  // Notifies while it holds the lock: a waiter may destroy the event as
+  // soon as its wait returns, which it cannot do before Set lets go.
   void Set() override {
-    {
-      std::lock_guard lock(mutex_);
-      signalled_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
     changed_.notify_all();
   }
   void Reset() override {
