@@ -11,6 +11,9 @@ namespace {
 
 using NoArgs = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t);
 using OneBlock = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t, uint8_t*);
+// MonSetAlignment only reads its block: called through any other type, the
+// call is undefined even where the two agree in every register.
+using OneBlockIn = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t, const uint8_t*);
 using TwoHolders = int32_t(Q455_STDCALL*)(uintptr_t, uintptr_t, uint8_t*, uint8_t*);
 
 constexpr std::array<const char*, kMonitorFunctionCount> kNames = {
@@ -49,7 +52,8 @@ int32_t Monitor::QueryAlignment(uint8_t* fiveValues) {
   return CallMonitor<OneBlock>(Address(MonitorFunction::kQueryAlignment), args_, fiveValues);
 }
 int32_t Monitor::SetAlignment(uint8_t* fiveValues) {
-  return CallMonitor<OneBlock>(Address(MonitorFunction::kSetAlignment), args_, fiveValues);
+  return CallMonitor<OneBlockIn>(Address(MonitorFunction::kSetAlignment), args_,
+                                 static_cast<const uint8_t*>(fiveValues));
 }
 int32_t Monitor::InstallCartStart() { return CallMonitor<NoArgs>(Address(MonitorFunction::kInstallCartStart), args_); }
 int32_t Monitor::QueryCartridgeId(uint8_t* left, uint8_t* right) {

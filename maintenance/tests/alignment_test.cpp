@@ -38,7 +38,7 @@ int32_t Q455_STDCALL QueryAlignment(uintptr_t, uintptr_t, uint8_t* five) {
   for (int i = 0; i < 5; ++i) five[i] = g_printer.values[i];
   return 1;
 }
-int32_t Q455_STDCALL SetAlignment(uintptr_t, uintptr_t, uint8_t* five) {
+int32_t Q455_STDCALL SetAlignment(uintptr_t, uintptr_t, const uint8_t* five) {
   g_printer.calls.push_back("SetAlignment");
   std::array<uint8_t, 5> v{};
   for (int i = 0; i < 5; ++i) v[i] = five[i];
