@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "recorder/attribute_blocks.h"
 #include "recorder/block_transfer_record.h"
@@ -83,40 +84,37 @@ ImageArea PlainImage(const Source& s, int32_t width, int32_t rows, uint16_t bmTy
           FitsBitmapFields(static_cast<uint32_t>(width), static_cast<uint32_t>(rows), stride)};
 }
 
-// The first tile whose part of the enlarged page the destination touches.
-struct TouchedTile {
+// A one-page transfer enlarged onto the poster: the scale m, the enlarged
+// destination origin, and every tile whose part of the enlarged page the
+// destination touches, in tile order, with the part of the enlarged
+// destination that tile shows (in enlarged page coordinates). A tile after
+// the first whose part is empty (the destination only touches its edge)
+// is left out: it has nothing to show.
+struct TilePiece {
   int index = 0;  // 0-based
   ShortRect rect;
-};
-
-std::optional<TouchedTile> FirstTouchedTile(const PrintJob& job, const ShortRect& d) {
-  const JobSettings& s = job.settings;
-  for (int k = 1; k <= s.tileCount(); ++k) {
-    const auto t = TileRect(s.tileCount(), k, s.pageWidth(), s.pageHeight());
-    if (t && RectsTouch(*t, d)) return TouchedTile{k - 1, *t};
-  }
-  return std::nullopt;
-}
-
-// A one-page transfer enlarged onto the poster: the scale m, the enlarged
-// destination origin, and the first tile it touches with the part of the
-// enlarged destination that tile shows (in enlarged page coordinates).
-struct PosterPlacement {
-  int32_t m = 1;
-  int16_t mx = 0, my = 0;
-  TouchedTile tile;
   ShortRect shown;
 };
 
-std::optional<PosterPlacement> PlaceOnPoster(const PrintJob& job, const BitBltCall& c) {
+struct PosterPlacement {
+  int32_t m = 1;
+  int16_t mx = 0, my = 0;
+  std::vector<TilePiece> tiles;
+};
+
+PosterPlacement PlaceOnPoster(const PrintJob& job, const BitBltCall& c) {
+  const JobSettings& settings = job.settings;
   PosterPlacement p;
-  p.m = TileScale(job.settings.tileCount());
+  p.m = TileScale(settings.tileCount());
   p.mx = TruncI16(p.m * c.x), p.my = TruncI16(p.m * c.y);
   const ShortRect d{p.mx, p.my, TruncI16(p.m * (c.x + c.width)), TruncI16(p.m * (c.y + c.height))};
-  const auto tile = FirstTouchedTile(job, d);
-  if (!tile) return std::nullopt;
-  p.tile = *tile;
-  p.shown = IntersectRects(tile->rect, d);
+  for (int k = 1; k <= settings.tileCount(); ++k) {
+    const auto t = TileRect(settings.tileCount(), k, settings.pageWidth(), settings.pageHeight());
+    if (!t || !RectsTouch(*t, d)) continue;
+    const ShortRect shown = IntersectRects(*t, d);
+    if (!p.tiles.empty() && (shown.right <= shown.left || shown.bottom <= shown.top)) continue;
+    p.tiles.push_back({k - 1, *t, shown});
+  }
   return p;
 }
 
@@ -235,97 +233,103 @@ bool ExtractScaleAndTurn(PrintJob& job, const Source& s, int32_t x0, int32_t y0,
 }
 
 // ---------------------------------------------------------------------------
-// One page per sheet, portrait: the whole transfer goes, unsplit, to the band
-// of its top row on the first tile it touches.
+// One page per sheet, portrait: on every tile it touches, the part of the
+// enlarged transfer that tile shows goes, unsplit, to the band of its top
+// row. Without tiles that is the whole transfer on the one sheet.
 int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
   const std::optional<BandWindow> window =
       c.bandWindow ? std::optional(ReadBandWindow(c.bandWindow)) : std::nullopt;
   if (window && !SpanVisible(*window, c.y, c.height)) return 1;
 
-  const auto placed = PlaceOnPoster(job, c);
-  if (!placed) return 1;
-  const int32_t m = placed->m;
-  const int16_t mx = placed->mx, my = placed->my;
-  const TouchedTile* tile = &placed->tile;
-  const ShortRect o = placed->shown;
-  const int32_t relY = my - tile->rect.top;
-  const ShortRect r = ToTile(o, tile->rect);
-  if (window && !SpanVisible(*window, relY, c.height)) return 1;
-  if (relY < 0) return 1;
-  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
-  if (rw < 0 || rh < 0) return 1;
-  const int32_t band = relY / BandHeight(job);
-  if (BandAt(job, tile->index, band) == nullptr) return 1;
-
+  const PosterPlacement placed = PlaceOnPoster(job, c);
+  const int32_t m = placed.m;
   const auto src = SourceOf(c.source, c.bits);
   const int32_t mw = TruncI16(m * c.width);
-  std::optional<ImageArea> image;
-  ShortRect s;
-  if (src) {
-    if (mw == 0) return 1;
-    s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {mx, my}, mw, TruncI16(m * c.height), o);
-    image = PlainImage(*src, rw, rh, static_cast<uint16_t>(src->header.bmType));
-  } else {
-    FixPatternColours(c.brush, c.drawMode);
+  if (src && mw == 0) return 1;
+  bool brushPrepared = false;
+  for (const TilePiece& tile : placed.tiles) {
+    const ShortRect r = ToTile(tile.shown, tile.rect);
+    // The piece's first row on its tile: where the transfer starts, or row
+    // 0 of a tile it runs into from above (or from above the page).
+    const int32_t top = r.top;
+    if (window && !SpanVisible(*window, top, c.height)) continue;
+    const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+    if (top < 0 || rw < 0 || rh < 0) continue;
+    const int32_t band = top / BandHeight(job);
+    if (BandAt(job, tile.index, band) == nullptr) continue;
+
+    std::optional<ImageArea> image;
+    ShortRect s;
+    if (src) {
+      s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {placed.mx, placed.my}, mw,
+                         TruncI16(m * c.height), tile.shown);
+      image = PlainImage(*src, rw, rh, static_cast<uint16_t>(src->header.bmType));
+    } else if (!brushPrepared) {
+      FixPatternColours(c.brush, c.drawMode);
+      brushPrepared = true;
+    }
+    if (image && !image->fits) return 0;
+    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
+    DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image, PixelsFor(copy));
+    if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh, record.payload.get() + off::kPixels, rw, rh,
+                                copy)) {
+      return 0;
+    }
+    job.AppendToCurrentSheet(tile.index, static_cast<size_t>(band), std::move(record));
   }
-  if (image && !image->fits) return 0;
-  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
-  DrawRecord record = NewBlockTransfer(r.left, r.top, rw, rh, c.rop, c.brush, image, PixelsFor(copy));
-  if (src && !ExtractAndScale(job, *src, s.left, s.top, sw, sh, sh, record.payload.get() + off::kPixels, rw, rh,
-                              copy)) {
-    return 0;
-  }
-  job.AppendToCurrentSheet(tile->index, static_cast<size_t>(band), std::move(record));
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // One page per sheet, landscape: the page lies turned on the sheet, so page
-// x runs down the sheet. Only the part inside the band of the left edge is
-// recorded.
+// x runs down the sheet. On every tile it touches, only the part inside the
+// band of the piece's left edge is recorded.
 int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
-  const auto placed = PlaceOnPoster(job, c);
-  if (!placed) return 1;
-  const int32_t m = placed->m;
-  const int16_t mx = placed->mx, my = placed->my;
-  const TouchedTile* tile = &placed->tile;
-  ShortRect r = ToTile(placed->shown, tile->rect);
-  if (r.left < 0) return 1;
-  const Band* band = BandAt(job, tile->index, r.left / BandHeight(job));
-  if (band == nullptr) return 1;
-  r.left = std::max<int16_t>(r.left, TruncI16(band->top));
-  r.right = std::min<int16_t>(r.right, TruncI16(band->bottom));
-  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
-  if (rw < 0 || rh < 0) return 1;
-
+  const PosterPlacement placed = PlaceOnPoster(job, c);
+  const int32_t m = placed.m;
   const auto src = SourceOf(c.source, c.bits);
   const int32_t mw = TruncI16(m * c.width);
-  std::optional<ImageArea> image;
-  ShortRect s;
-  if (src) {
-    if (mw == 0) return 1;
-    const ShortRect clip{TruncI16(r.left + tile->rect.left), TruncI16(r.top + tile->rect.top),
-                         TruncI16(r.right + tile->rect.left), TruncI16(r.bottom + tile->rect.top)};
-    s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {mx, my}, mw, TruncI16(m * c.height), clip);
-    // The record reserves turned rows for the padded width, more than the
-    // image needs.
-    image = TurnedImage(*src, rh, rw, RowStride(static_cast<uint32_t>(rw) * src->bpp));
-  } else {
-    FixPatternColours(c.brush, c.drawMode);
+  if (src && mw == 0) return 1;
+  bool brushPrepared = false;
+  for (const TilePiece& tile : placed.tiles) {
+    ShortRect r = ToTile(tile.shown, tile.rect);
+    if (r.left < 0) continue;
+    const Band* band = BandAt(job, tile.index, r.left / BandHeight(job));
+    if (band == nullptr) continue;
+    r.left = std::max<int16_t>(r.left, TruncI16(band->top));
+    r.right = std::min<int16_t>(r.right, TruncI16(band->bottom));
+    const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+    if (rw < 0 || rh < 0) continue;
+
+    std::optional<ImageArea> image;
+    ShortRect s;
+    if (src) {
+      const ShortRect clip{TruncI16(r.left + tile.rect.left), TruncI16(r.top + tile.rect.top),
+                           TruncI16(r.right + tile.rect.left), TruncI16(r.bottom + tile.rect.top)};
+      s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {placed.mx, placed.my}, mw,
+                         TruncI16(m * c.height), clip);
+      // The record reserves turned rows for the padded width, more than the
+      // image needs.
+      image = TurnedImage(*src, rh, rw, RowStride(static_cast<uint32_t>(rw) * src->bpp));
+    }
+    if (!brushPrepared) {
+      if (!src) FixPatternColours(c.brush, c.drawMode);
+      TurnHatch(c.brush);
+      brushPrepared = true;
+    }
+    const Margins margins = GetMargins(job.settings);
+    const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
+    if (image && !image->fits) return 0;
+    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
+    DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image, PixelsFor(copy));
+    if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, rw, rh,
+                                    image->bytes, copy)) {
+      return 0;
+    }
+    job.AppendToCurrentSheet(tile.index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
   }
-  TurnHatch(c.brush);
-  const Margins margins = GetMargins(job.settings);
-  const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
-  if (image && !image->fits) return 0;
-  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
-  DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image, PixelsFor(copy));
-  if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, rw, rh,
-                                  image->bytes, copy)) {
-    return 0;
-  }
-  job.AppendToCurrentSheet(tile->index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
   return 1;
 }
 

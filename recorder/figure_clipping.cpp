@@ -233,8 +233,10 @@ std::vector<BandFigure> DistributePolyline(const std::vector<ClipPoint>& clipped
   if (!(boundsTop < window.bottom && window.top <= TruncU16(bounds.bottom))) return out;
   if (bandHeight == 0) return out;
 
+  // The bounds are inclusive: the last band is the one holding the bottom
+  // row itself (a line on a band's first row belongs to that band).
   const int32_t first = std::max<int32_t>(int32_t{scaled.top} - tile.top, 0) / bandHeight;
-  const int32_t last = (std::min<int32_t>(int32_t{scaled.bottom} - tile.top, pageHeight) - 1) / bandHeight;
+  const int32_t last = std::min<int32_t>(int32_t{scaled.bottom} - tile.top, int32_t{pageHeight} - 1) / bandHeight;
   const int32_t clipTop = int32_t{clip.top} - tile.top;
   const int32_t clipBottom = int32_t{clip.bottom} - tile.top;
 

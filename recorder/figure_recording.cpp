@@ -206,22 +206,10 @@ int32_t PortraitScanList(PrintJob& job, const FigureCall& call, const ScanList& 
 // Landscape, one page per sheet: the page turned a quarter onto the upright
 // sheet, whose rows are the page's x axis.
 
-int32_t LandscapePolyline(PrintJob& job, const FigureCall& call, const BandWindow& window) {
-  const std::vector<ShortPoint> points = ReadPoints(call.points, call.pointCount);
-  const ShortRect windowRect = BandWindowRect(window);
-  std::optional<ShortRect> clip =
-      ClipLandscapePage(call.clipRect != nullptr ? ReadShortRect(call.clipRect) : windowRect, job.settings);
-  if (!clip) return 0;
-  if (call.clipRect != nullptr) clip = IntersectRects(*clip, windowRect);
-  const Sheet& sheet = job.currentSheet(0);
-  const int32_t band = BandOfRow(window.left, sheet.bandHeight);
-  if (band < 0 || static_cast<size_t>(band) >= sheet.bands.size()) return 0;
-
-  std::vector<FigurePoint> body = SegmentsWithBreakMarkers(ClipPolyline(points.data(), points.size(), 1, *clip, {}));
-  if (body.empty()) return 1;
-  // Segment ends turn onto the sheet; break markers stay markers, so the
-  // printer still sees where the figure is not joined.
-  const int16_t w = TurnedSheetWidth(job);
+// Segments with break markers turned onto a landscape sheet of turned width
+// w: segment ends become (w - y, x); break markers stay markers, so the
+// printer still sees where the figure is not joined.
+void TurnSegments(std::vector<FigurePoint>& body, int16_t w) {
   for (size_t i = 0; i + 1 < body.size(); i += 2) {
     if (body[i] == kBreakMarkerFirst && body[i + 1] == kBreakMarkerSecond) continue;
     for (FigurePoint* p : {&body[i], &body[i + 1]}) {
@@ -229,6 +217,65 @@ int32_t LandscapePolyline(PrintJob& job, const FigureCall& call, const BandWindo
       *p = {turned.x, turned.y};
     }
   }
+}
+
+// A landscape polyline on a poster: enlarged, and on every tile it reaches
+// cut to the tile's printable part and to each of the tile's bands that the
+// enlarged band window covers (the window of one page band spans several
+// bands of the enlarged page), one record per band.
+int32_t LandscapePosterPolyline(PrintJob& job, const FigureCall& call, const std::vector<ShortPoint>& points,
+                                const ShortRect& clip) {
+  const Frame f = FrameOf(job);
+  const std::optional<ShortRect> scaled = ScaleRect(PointBounds(points), f.tileCount);
+  if (!scaled) return 1;
+  const int16_t w = TurnedSheetWidth(job);
+  const FigureAttributes pen{FigureForm::kPen, call.pen, nullptr, 0};
+  for (int t = 1; t <= f.tileCount; ++t) {
+    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    if (!tile || !RectsTouch(*scaled, *tile)) continue;
+    // The tile's printable part, from its own corner, and the enlarged clip
+    // within it, both in enlarged page coordinates.
+    const std::optional<ShortRect> printable = ClipLandscapePage(ToTile(*tile, *tile), job.settings);
+    if (!printable) continue;
+    const int32_t left = std::max<int32_t>(f.k * clip.left, tile->left);
+    const int32_t top = std::max<int32_t>(f.k * clip.top, tile->top);
+    const int32_t right = std::min<int32_t>(f.k * clip.right, int32_t{tile->left} + printable->right);
+    const int32_t bottom = std::min<int32_t>(f.k * clip.bottom, int32_t{tile->top} + printable->bottom);
+    if (right < left || bottom < top) continue;
+    const Sheet& sheet = job.currentSheet(t - 1);
+    for (size_t b = 0; b < sheet.bands.size(); ++b) {
+      const Band& band = sheet.bands[b];
+      const int32_t bandLeft = std::max<int32_t>(left, int32_t{tile->left} + band.top);
+      const int32_t bandRight = std::min<int32_t>(right, int32_t{tile->left} + band.bottom - 1);
+      if (bandRight < bandLeft) continue;
+      const ShortRect c{TruncI16(bandLeft), TruncI16(top), TruncI16(bandRight), TruncI16(bottom)};
+      std::vector<FigurePoint> body =
+          SegmentsWithBreakMarkers(ClipPolyline(points.data(), points.size(), f.k, c, {tile->left, tile->top}));
+      if (body.empty()) continue;
+      TurnSegments(body, w);
+      for (DrawRecord& record : MakePolylineRecords(pen, body.data(), body.size())) {
+        job.AppendToCurrentSheet(t - 1, b, std::move(record));
+      }
+    }
+  }
+  return 1;
+}
+
+int32_t LandscapePolyline(PrintJob& job, const FigureCall& call, const BandWindow& window) {
+  const std::vector<ShortPoint> points = ReadPoints(call.points, call.pointCount);
+  const ShortRect windowRect = BandWindowRect(window);
+  std::optional<ShortRect> clip =
+      ClipLandscapePage(call.clipRect != nullptr ? ReadShortRect(call.clipRect) : windowRect, job.settings);
+  if (!clip) return 0;
+  if (call.clipRect != nullptr) clip = IntersectRects(*clip, windowRect);
+  if (job.settings.tileCount() > 1) return LandscapePosterPolyline(job, call, points, *clip);
+  const Sheet& sheet = job.currentSheet(0);
+  const int32_t band = BandOfRow(window.left, sheet.bandHeight);
+  if (band < 0 || static_cast<size_t>(band) >= sheet.bands.size()) return 0;
+
+  std::vector<FigurePoint> body = SegmentsWithBreakMarkers(ClipPolyline(points.data(), points.size(), 1, *clip, {}));
+  if (body.empty()) return 1;
+  TurnSegments(body, TurnedSheetWidth(job));
   const FigureAttributes pen{FigureForm::kPen, call.pen, nullptr, 0};
   for (DrawRecord& record : MakePolylineRecords(pen, body.data(), body.size())) {
     job.AppendToCurrentSheet(0, static_cast<size_t>(band), std::move(record));
@@ -276,8 +323,14 @@ int32_t LandscapeScanList(PrintJob& job, const FigureCall& call, const ScanList&
   for (int t = 1; t <= f.tileCount; ++t) {
     const std::optional<ShortRect> whole = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
     if (!whole) continue;
-    const std::optional<ShortRect> tile = ClipLandscapePage(*whole, job.settings);
-    if (!tile) return 0;
+    // Each tile's sheet prints the printable part of its own page-sized
+    // rectangle: the limits are taken from the tile's corner, in the same
+    // enlarged coordinates as the tile.
+    const std::optional<ShortRect> printable = ClipLandscapePage(ToTile(*whole, *whole), job.settings);
+    if (!printable) return 0;
+    const std::optional<ShortRect> tile =
+        ShortRect{whole->left, whole->top, TruncI16(int32_t{printable->right} + whole->left),
+                  TruncI16(int32_t{printable->bottom} + whole->top)};
     if (!RectsTouch(*scaled, *tile)) continue;
     const Sheet& sheet = job.currentSheet(t - 1);
     const int32_t first = (int32_t{scaled->left} - tile->left) / sheet.bandHeight;

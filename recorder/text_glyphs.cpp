@@ -108,6 +108,18 @@ void PieceRotate(const uint8_t* image, uint32_t w, uint32_t h, uint8_t* dest, ui
   RotateImage(scratch.get(), columns, rows, dest);
 }
 
+void EnlargeImage(const uint8_t* image, uint32_t w, uint32_t h, uint32_t scale, uint8_t* out) {
+  const uint32_t stride = GlyphStride(w);
+  const uint32_t outStride = GlyphStride(w * scale);
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint8_t* from = image + size_t{row} * stride;
+    uint8_t* line = out + size_t{row} * scale * outStride;
+    for (uint32_t x = 0; x < w; ++x) std::memset(line + size_t{x} * scale, from[x], scale);
+    std::memset(line + size_t{w} * scale, 0, outStride - w * scale);
+    for (uint32_t copy = 1; copy < scale; ++copy) std::memcpy(line + size_t{copy} * outStride, line, outStride);
+  }
+}
+
 const uint8_t* GlyphCache::Image(int32_t index, const Glyph& glyph) {
   if (glyph.bits == nullptr || index < 0 || glyph.width == 0 || font_.cellHeight() == 0) return nullptr;
   const size_t at = static_cast<size_t>(index);
@@ -115,6 +127,11 @@ const uint8_t* GlyphCache::Image(int32_t index, const Glyph& glyph) {
   if (slotOf_[at] < 0) {
     std::vector<uint8_t> image(size_t{GlyphStride(glyph.width)} * font_.cellHeight());
     ExpandGlyph(glyph.bits, glyph.width, font_.cellHeight(), image.data());
+    if (scale_ > 1) {
+      std::vector<uint8_t> enlarged(size_t{GlyphStride(glyph.width * scale_)} * font_.cellHeight() * scale_);
+      EnlargeImage(image.data(), glyph.width, font_.cellHeight(), scale_, enlarged.data());
+      image = std::move(enlarged);
+    }
     images_.push_back(std::move(image));
     slotOf_[at] = static_cast<int32_t>(images_.size() - 1);
   }

@@ -109,17 +109,23 @@ void GlyphBlockCut(const uint8_t* bits, uint32_t w, uint32_t h, uint8_t* dest, u
 void PieceRotate(const uint8_t* image, uint32_t w, uint32_t h, uint8_t* dest, uint32_t r, uint32_t r2, uint32_t c,
                  uint32_t c2);
 
+// A w x h glyph image enlarged `scale` times in both directions, every
+// pixel repeated: `out` holds GlyphStride(w * scale) * h * scale bytes.
+void EnlargeImage(const uint8_t* image, uint32_t w, uint32_t h, uint32_t scale, uint8_t* out);
+
 // Expanded glyph images of one call, made once per glyph however often the
-// glyph repeats in the string.
+// glyph repeats in the string; enlarged `scale` times (posters) when that is
+// more than 1.
 class GlyphCache {
  public:
-  explicit GlyphCache(const FontView& font) : font_(font) {}
-  // The glyph's image (GlyphStride(width) * cellHeight bytes), or null for
-  // a glyph without bits.
+  explicit GlyphCache(const FontView& font, uint32_t scale = 1) : font_(font), scale_(scale) {}
+  // The glyph's image (GlyphStride(width * scale) * cellHeight * scale
+  // bytes), or null for a glyph without bits.
   const uint8_t* Image(int32_t index, const Glyph& glyph);
 
  private:
   const FontView& font_;
+  uint32_t scale_;
   std::vector<int32_t> slotOf_;  // by index; -1 not yet made
   std::vector<std::vector<uint8_t>> images_;
 };

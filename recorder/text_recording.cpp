@@ -61,40 +61,56 @@ Colours ColoursOf(const uint8_t* drawMode) {
           LoadI16(drawMode + draw_mode_offset::kBkMode)};
 }
 
-// What every recorder of one call shares.
+// A rectangle or band window in 32 bits: on a poster tile the enlarged
+// coordinates leave the 16-bit range the caller's blocks have.
+struct Box {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+Box BoxOf(const ShortRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+Box BoxOf(const BandWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
+
+// What every recorder of one call shares. On a poster the run is seen from
+// one tile: coordinates enlarged by the tile factor and taken relative to
+// the tile's corner, glyphs and advances enlarged with them. A run on a
+// sheet of its own has scale 1 and tile 0.
 struct Run {
   const TextCall& call;
   int32_t x;
   int32_t y;
   int32_t count;
-  ShortRect clip;
-  BandWindow window;
+  Box clip;
+  Box window;
   const FontView& font;
   Colours colours;
+  int tile = 0;
+  int32_t scale = 1;
+  int32_t originX = 0;  // the tile's corner on the enlarged page
+  int32_t originY = 0;
 
   int32_t Index(int32_t k) const { return font.IndexOf(call.string, static_cast<size_t>(k)); }
   Glyph GlyphOf(int32_t k) const { return font.GlyphAt(Index(k)); }
+  int32_t CellHeight() const { return scale * font.cellHeight(); }
+  int32_t Width(const Glyph& glyph) const { return scale * static_cast<int32_t>(glyph.width); }
   // The given advance, else the glyph's width.
   int32_t Advance(int32_t k, const Glyph& glyph) const {
-    return call.charWidths != nullptr ? LoadI16(call.charWidths + 2 * static_cast<size_t>(k))
-                                      : static_cast<int32_t>(glyph.width);
+    return scale * (call.charWidths != nullptr ? LoadI16(call.charWidths + 2 * static_cast<size_t>(k))
+                                               : static_cast<int32_t>(glyph.width));
   }
   bool opaque() const { return call.options == kOpaqueOption; }
   // The opaque rectangle, or the clip rectangle standing in for it.
-  ShortRect OpaqueRect() const { return call.opaqueRect != nullptr ? ReadShortRect(call.opaqueRect) : clip; }
+  Box OpaqueRect() const {
+    if (call.opaqueRect == nullptr) return clip;
+    const ShortRect r = ReadShortRect(call.opaqueRect);
+    return {scale * r.left - originX, scale * r.top - originY, scale * r.right - originX,
+            scale * r.bottom - originY};
+  }
 };
 
-// A 16-bit string ends at its first zero index; a byte string is taken as
-// long as `count` says.
-int32_t StringLength(const uint8_t* string, int32_t count, bool wide) {
-  if (!wide) return count;
-  for (int32_t k = 0; k < count; ++k) {
-    if (LoadU16(string + 2 * static_cast<size_t>(k)) == 0) return k;
-  }
-  return count;
-}
-
-// Band b's rows on tile 0's open sheet; bands the sheet lacks continue the
+// Band b's rows on a tile's open sheet; bands the sheet lacks continue the
 // pattern, so nothing is ever appended to them but the arithmetic holds.
 struct Rows {
   int32_t top;
@@ -112,11 +128,11 @@ Rows BandRows(const Sheet& sheet, int32_t b) {
 // Portrait, one page per sheet.
 
 int32_t PortraitText(PrintJob& job, const Run& run) {
-  const int32_t h = run.font.cellHeight();
+  const int32_t h = run.CellHeight();
   const int32_t y = run.y;
   if (!(y < run.window.bottom && y + h > run.window.top)) return 1;
   if (run.clip.bottom < y || run.clip.top > y + h) return 0;
-  Sheet& sheet = job.currentSheet(0);
+  Sheet& sheet = job.currentSheet(run.tile);
   if (sheet.bandHeight == 0) return 1;
   const int32_t v0 = std::max<int32_t>(y, run.clip.top);
   const int32_t v1 = std::min<int32_t>(y + h, run.clip.bottom);
@@ -149,10 +165,10 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
     int64_t sum = leftEdge;
     for (int32_t k = first; k < run.count; ++k) {
       const Glyph glyph = run.GlyphOf(k);
-      sum += run.font.wideString() ? run.Advance(k, glyph) : static_cast<int32_t>(glyph.width);
+      sum += run.font.wideString() ? run.Advance(k, glyph) : run.Width(glyph);
       if (sum > run.clip.right) {
         last = k;
-        lastVisible = static_cast<int32_t>(std::max<int64_t>(0, glyph.width - (sum - run.clip.right)));
+        lastVisible = static_cast<int32_t>(std::max<int64_t>(0, run.Width(glyph) - (sum - run.clip.right)));
         break;
       }
     }
@@ -161,6 +177,7 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
   struct Entry {
     int32_t index;
     Glyph glyph;
+    uint32_t width;  // enlarged on a poster
     uint16_t advance;
     uint32_t from;  // first copied column
     uint32_t to;    // one past the last copied column
@@ -169,13 +186,14 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
   entries.reserve(static_cast<size_t>(last - first + 1));
   for (int32_t k = first; k <= last; ++k) {
     const Glyph glyph = run.GlyphOf(k);
-    Entry e{run.Index(k), glyph, static_cast<uint16_t>(run.Advance(k, glyph)), 0, glyph.width};
+    const uint32_t width = static_cast<uint32_t>(run.Width(glyph));
+    Entry e{run.Index(k), glyph, width, static_cast<uint16_t>(run.Advance(k, glyph)), 0, width};
     if (k == first) e.from = static_cast<uint32_t>(trim);
     if (k == last && lastVisible >= 0) e.to = static_cast<uint32_t>(lastVisible);
     entries.push_back(e);
   }
 
-  GlyphCache cache(run.font);
+  GlyphCache cache(run.font, static_cast<uint32_t>(run.scale));
   const size_t header = run.opaque() ? band_text::kHeaderWithRect : band_text::kHeader;
   for (int32_t b = firstBand; b <= lastBand; ++b) {
     const Rows band = BandRows(sheet, b);
@@ -185,7 +203,7 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
     if (bottom <= top) continue;
     const uint32_t rows = static_cast<uint32_t>(bottom - top);
     uint64_t length = header + band_text::kTrailer;
-    for (const Entry& e : entries) length += band_text::kEntryHeader + uint64_t{rows} * GlyphStride(e.glyph.width);
+    for (const Entry& e : entries) length += band_text::kEntryHeader + uint64_t{rows} * GlyphStride(e.width);
 
     DrawRecord record = MakeRecord(record_type::kText, length);
     uint8_t* p = record.payload.get();
@@ -198,27 +216,27 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
     StoreI16(p + band_text::kBkMode, run.colours.bkMode);
     StoreI16(p + band_text::kOptions, run.call.options);
     if (run.opaque()) {
-      const ShortRect r = run.OpaqueRect();
-      StoreI16(p + band_text::kOpaqueRect, r.left);
-      StoreI16(p + band_text::kOpaqueRect + 2, r.top);
-      StoreI16(p + band_text::kOpaqueRect + 4, r.right);
-      StoreI16(p + band_text::kOpaqueRect + 6, r.bottom);
+      const Box r = run.OpaqueRect();
+      StoreI16(p + band_text::kOpaqueRect, TruncI16(r.left));
+      StoreI16(p + band_text::kOpaqueRect + 2, TruncI16(r.top));
+      StoreI16(p + band_text::kOpaqueRect + 4, TruncI16(r.right));
+      StoreI16(p + band_text::kOpaqueRect + 6, TruncI16(r.bottom));
     }
     uint8_t* at = p + header;
     const uint32_t glyphRow = static_cast<uint32_t>(top - y);
     for (const Entry& e : entries) {
-      StoreU32(at, e.glyph.width);
+      StoreU32(at, e.width);
       StoreU16(at + 4, e.advance);
       StoreU32(at + 6, rows);
       at += band_text::kEntryHeader;
       const uint8_t* image = cache.Image(e.index, e.glyph);
       if (image != nullptr) {
-        CropImage(image, e.glyph.width, run.font.cellHeight(), {0, glyphRow, e.to, rows},
-                  GlyphStride(e.glyph.width), at, e.from);
+        CropImage(image, e.width, static_cast<uint32_t>(h), {0, glyphRow, e.to, rows}, GlyphStride(e.width), at,
+                  e.from);
       }
-      at += size_t{rows} * GlyphStride(e.glyph.width);
+      at += size_t{rows} * GlyphStride(e.width);
     }
-    job.AppendToCurrentSheet(0, static_cast<size_t>(b), std::move(record));
+    job.AppendToCurrentSheet(run.tile, static_cast<size_t>(b), std::move(record));
   }
   return 1;
 }
@@ -228,10 +246,10 @@ int32_t PortraitText(PrintJob& job, const Run& run) {
 
 class LandscapeText {
  public:
-  LandscapeText(PrintJob& job, const Run& run) : job_(job), run_(run), sheet_(job.currentSheet(0)) {}
+  LandscapeText(PrintJob& job, const Run& run) : job_(job), run_(run), sheet_(job.currentSheet(run.tile)) {}
 
   int32_t Record() {
-    const int32_t h = run_.font.cellHeight();
+    const int32_t h = run_.CellHeight();
     const int32_t y = run_.y;
     if (run_.clip.bottom < y || run_.clip.top > y + h) return 0;
     if (sheet_.bandHeight == 0 || sheet_.bands.empty()) return 1;
@@ -246,12 +264,12 @@ class LandscapeText {
     k_ = run_.x < 0 ? 0 : run_.x / sheet_.bandHeight;
     if (!HasBand(k_)) return 1;
 
-    GlyphCache cache(run_.font);
+    GlyphCache cache(run_.font, static_cast<uint32_t>(run_.scale));
     int32_t p = run_.x;
     for (int32_t i = 0; i < run_.count; ++i) {
       const int32_t index = run_.Index(i);
       const Glyph glyph = run_.font.GlyphAt(index);
-      const int32_t w = static_cast<int32_t>(glyph.width);
+      const int32_t w = run_.Width(glyph);
       const int32_t advance = run_.Advance(i, glyph);
       if (p < run_.window.right && p + w > run_.window.left && p + w >= run_.clip.left && p < run_.clip.right) {
         if (!RecordGlyph(i, p, advance, w, cache.Image(index, glyph))) return 1;
@@ -335,7 +353,7 @@ class LandscapeText {
     StoreI16(out + glyph_piece::kBkMode, run_.colours.bkMode);
     StoreI16(out + glyph_piece::kOptions, run_.call.options);
     if (run_.opaque()) {
-      const ShortRect opaque = run_.OpaqueRect();
+      const Box opaque = run_.OpaqueRect();
       const int32_t turned = sheetX_ + v1_;  // the sheet width the page turns against
       int32_t cellStart = 0, cellEnd = 0;
       if (i == 0) {
@@ -357,11 +375,11 @@ class LandscapeText {
     StoreI16(tail + 4, TruncI16(visible));
     StoreI32(tail + 6, fieldAdvance);
     if (image != nullptr && visible > 0 && piece > 0) {
-      PieceRotate(image, static_cast<uint32_t>(w), run_.font.cellHeight(), out + header_,
+      PieceRotate(image, static_cast<uint32_t>(w), static_cast<uint32_t>(run_.CellHeight()), out + header_,
                   static_cast<uint32_t>(v0_ - run_.y), static_cast<uint32_t>(v1_ - run_.y),
                   static_cast<uint32_t>(firstColumn), static_cast<uint32_t>(firstColumn + piece));
     }
-    job_.AppendToCurrentSheet(0, static_cast<size_t>(k_), std::move(record));
+    job_.AppendToCurrentSheet(run_.tile, static_cast<size_t>(k_), std::move(record));
   }
 
   PrintJob& job_;
@@ -374,6 +392,64 @@ class LandscapeText {
   int32_t k_ = 0;
   std::optional<int32_t> lastCellEnd_;
 };
+
+// ---------------------------------------------------------------------------
+// Posters: the run enlarged by the tile factor, glyphs and all, and recorded
+// on every tile whose part of the enlarged page it reaches, each seen from
+// its tile's corner by the recorder of the page's orientation. The clip
+// rectangle is enlarged with the run and cut to the tile, so a glyph across
+// a seam leaves each tile the part it shows.
+
+int32_t PosterText(PrintJob& job, const Run& page, bool portrait) {
+  // The outcomes that do not depend on a tile are the page's own.
+  const int32_t h = page.CellHeight();
+  if (portrait && !(page.y < page.window.bottom && page.y + h > page.window.top)) return 1;
+  if (page.clip.bottom < page.y || page.clip.top > page.y + h) return 0;
+
+  const JobSettings& s = job.settings;
+  const int32_t m = TileScale(s.tileCount());
+  const Box enlargedClip{m * page.clip.left, m * page.clip.top, m * page.clip.right, m * page.clip.bottom};
+  const int32_t x = m * page.x, y = m * page.y, cell = m * h;
+  for (int t = 1; t <= s.tileCount(); ++t) {
+    const std::optional<ShortRect> tileRect = TileRect(s.tileCount(), t, s.pageWidth(), s.pageHeight());
+    if (!tileRect) continue;
+    const Box tile = BoxOf(*tileRect);
+    // The enlarged clip within the tile; a tile the run's cells or the clip
+    // do not reach gets nothing.
+    const Box clip{std::max(enlargedClip.left, tile.left), std::max(enlargedClip.top, tile.top),
+                   std::min(enlargedClip.right, tile.right), std::min(enlargedClip.bottom, tile.bottom)};
+    if (clip.right <= clip.left || clip.bottom <= clip.top) continue;
+    if (clip.bottom <= y || clip.top >= y + cell || x > clip.right) continue;
+    Run run = page;
+    run.tile = t - 1;
+    run.scale = m;
+    run.originX = tile.left;
+    run.originY = tile.top;
+    run.x = x - tile.left;
+    run.y = y - tile.top;
+    run.clip = {clip.left - tile.left, clip.top - tile.top, clip.right - tile.left, clip.bottom - tile.top};
+    run.window = {m * page.window.left - tile.left, m * page.window.top - tile.top, m * page.window.right - tile.left,
+                  m * page.window.bottom - tile.top};
+    if (portrait) {
+      PortraitText(job, run);
+      continue;
+    }
+    // A landscape piece is recorded by the call whose band window ends in
+    // the piece's band. An enlarged window spans several of the tile's
+    // bands, so it is handed over band by band, each part ending in its own
+    // band, and every piece the window holds is recorded once.
+    const Box window = run.window;
+    for (const Band& band : job.currentSheet(run.tile).bands) {
+      const int32_t left = std::max<int32_t>(window.left, band.top);
+      const int32_t right = std::min<int32_t>(window.right, band.bottom);
+      if (right <= left) continue;
+      run.window.left = left;
+      run.window.right = right;
+      LandscapeText(job, run).Record();
+    }
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -388,7 +464,9 @@ int32_t RecordExtTextOut(PrintJob& job, const TextCall& call) {
   if (call.x > clip.right) return 0;
   try {
     const FontView font(call.fontInfo, LoadU16(call.textXform));
-    const int32_t count = call.count > 0 ? StringLength(call.string, call.count, font.wideString()) : 0;
+    // Both kinds of string are as long as `count` says: a 16-bit index 0 is
+    // the table's first glyph, not an end.
+    const int32_t count = std::max<int32_t>(call.count, 0);
     const uint16_t perSheet = job.settings.pagesPerSheet();
     if (perSheet != 1) {
       if (perSheet != 2 && perSheet != 4 && perSheet != 6) return 1;
@@ -404,9 +482,10 @@ int32_t RecordExtTextOut(PrintJob& job, const TextCall& call) {
       cellRun.window = window;
       return RecordTextInCell(job, cellRun);
     }
-    const Run run{call, call.x, call.y, count, clip, window, font, ColoursOf(call.drawMode)};
-    if (job.settings.orientation() == 1) return PortraitText(job, run);
-    return LandscapeText(job, run).Record();
+    const Run run{call, call.x, call.y, count, BoxOf(clip), BoxOf(window), font, ColoursOf(call.drawMode)};
+    const bool portrait = job.settings.orientation() == 1;
+    if (job.settings.tileCount() <= 1) return portrait ? PortraitText(job, run) : LandscapeText(job, run).Record();
+    return PosterText(job, run, portrait);
   } catch (const std::bad_alloc&) {
     return 0;
   }

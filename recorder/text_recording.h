@@ -39,8 +39,8 @@ struct TextCall {
 // when a block it needs is missing, or when memory runs out (records
 // already appended stay).
 //
-// A 16-bit string ends at its first zero index when that comes before
-// `count`. A character the font has no glyph for is recorded blank: with
+// A string holds `count` characters of either kind; a 16-bit index 0 is the
+// table's first glyph. A character the font has no glyph for is recorded blank: with
 // width 0 outside the character table, with its own width when its bits
 // would lie past the font's end.
 int32_t RecordExtTextOut(PrintJob& job, const TextCall& call);
@@ -51,7 +51,7 @@ struct TextRun {
   int16_t x = 0;
   int16_t y = 0;
   const uint8_t* string = nullptr;
-  int32_t count = 0;  // at least 1, already cut at a 16-bit string's end
+  int32_t count = 0;  // at least 1
   const FontView* font = nullptr;
   uint32_t textColor = 0;                // DrawMode.lTextColor
   const uint8_t* charWidths = nullptr;   // i16 advances, may be null

@@ -141,9 +141,8 @@ void DrawFigure(pelo::PrintJob& job, Input& in) {
 // ExtTextOut32 with a generated raster font: the whole file in one block
 // whose size field tells its end, glyph widths and bit offsets free (past
 // the end too), a character table that may claim more than the file holds,
-// a string of exactly `count` characters (a 16-bit one may end early at a
-// zero index, with `count` larger than what it holds) and advances for
-// every character it holds.
+// a string of exactly `count` characters (16-bit index 0 among them) and
+// advances for every character.
 void DrawText(pelo::PrintJob& job, Input& in) {
   const uint8_t firstChar = in.Byte();
   const uint8_t lastChar = static_cast<uint8_t>(firstChar + in.Byte() % 12);
@@ -178,23 +177,18 @@ void DrawText(pelo::PrintJob& job, Input& in) {
 
   const int32_t count = in.Byte() % 48;
   std::vector<uint8_t> string;
-  int32_t holds = count;
   for (int32_t k = 0; k < count; ++k) {
     const uint16_t code = in.Byte() % 8 == 0 ? in.U16() : static_cast<uint16_t>(firstChar + in.Byte() % 14);
     if (wide) {
       const uint16_t index = static_cast<uint16_t>(code - firstChar);
       string.push_back(static_cast<uint8_t>(index));
       string.push_back(static_cast<uint8_t>(index >> 8));
-      if (index == 0) {
-        holds = k + 1;
-        break;
-      }
     } else {
       string.push_back(static_cast<uint8_t>(code));
     }
   }
-  std::vector<uint8_t> advances(2 * static_cast<size_t>(holds));
-  for (int32_t k = 0; k < holds; ++k) pelo::StoreI16(advances.data() + 2 * k, in.Around(60));
+  std::vector<uint8_t> advances(2 * static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) pelo::StoreI16(advances.data() + 2 * k, in.Around(60));
   std::vector<uint8_t> drawMode(32, 0x33), clip(8), opaque(8), window(8), xform(2);
   pelo::StoreU16(xform.data(), cellHeight);
   for (int i = 0; i < 4; ++i) pelo::StoreI16(clip.data() + 2 * i, in.Around(9000));

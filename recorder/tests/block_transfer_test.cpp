@@ -204,7 +204,7 @@ TEST_F(BlockTransferTest, BandWindowDecidesVisibility) {
   EXPECT_EQ(OnlyRecord(0, 0).length, 283u) << "the whole transfer goes to the band of its top row";
 }
 
-TEST_F(BlockTransferTest, PosterTransferGoesOnlyToTheFirstTileItTouches) {
+TEST_F(BlockTransferTest, PosterTransferGoesToEveryTileItTouches) {
   SettingsFields f;
   f.tileCount = 4;
   PrintJob& job = Start(f);
@@ -215,9 +215,9 @@ TEST_F(BlockTransferTest, PosterTransferGoesOnlyToTheFirstTileItTouches) {
   c.x = 1200, c.y = 100, c.width = 200, c.height = 50, c.rop = kSrcCopy;
   c.source = header.data(), c.bits = bits.data(), c.srcX = 0;
   ASSERT_EQ(RecordBitBlt(job, c), 1);
-  const DrawRecord& r = OnlyRecord(0, 0);
   // Destination (2400, 200, 2550, 300) on tile 1; the library maps its 150
   // columns back onto 75 source columns, scaled to 150 x 100.
+  const DrawRecord& r = OnlyRecord(0, 0);
   ASSERT_EQ(r.length, 297u + 452 * 100);
   const auto p = PayloadOf(r);
   EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 8), (Bytes().u16(2400).u16(200).u16(150).u16(100).v));
@@ -225,13 +225,37 @@ TEST_F(BlockTransferTest, PosterTransferGoesOnlyToTheFirstTileItTouches) {
   for (size_t row = 0; row < 100; ++row) {
     for (size_t i = 0; i < 450; ++i) ASSERT_EQ(p[297 + row * 452 + i], 0x7F) << "a flat source stays flat";
   }
-  for (int tile = 1; tile < 4; ++tile) EXPECT_EQ(RecordsOnSheet(tile), 0u) << tile;
+  // The rest, (2550, 200) .. (2800, 300), from its corner on tile 2: source
+  // columns 75 .. 200 scaled to 250 x 100.
+  const DrawRecord& rest = OnlyRecord(1, 0);
+  ASSERT_EQ(rest.length, 297u + 752 * 100);
+  const auto q = PayloadOf(rest);
+  EXPECT_EQ(std::vector<uint8_t>(q.begin(), q.begin() + 8), (Bytes().u16(0).u16(200).u16(250).u16(100).v));
+  for (size_t row = 0; row < 100; ++row) {
+    for (size_t i = 0; i < 750; ++i) ASSERT_EQ(q[297 + row * 752 + i], 0x7F);
+  }
+  for (int tile = 2; tile < 4; ++tile) EXPECT_EQ(RecordsOnSheet(tile), 0u) << tile;
 
   // Lower in the page, the same transfer lands on tile 3 relative to its corner.
   c.source = nullptr, c.x = 100, c.y = 1700;
   ASSERT_EQ(RecordBitBlt(job, c), 1);
-  const auto q = PayloadOf(OnlyRecord(2, 0));
-  EXPECT_EQ(std::vector<uint8_t>(q.begin(), q.begin() + 8), (Bytes().u16(200).u16(100).u16(400).u16(100).v));
+  const auto lower = PayloadOf(OnlyRecord(2, 0));
+  EXPECT_EQ(std::vector<uint8_t>(lower.begin(), lower.begin() + 8), (Bytes().u16(200).u16(100).u16(400).u16(100).v));
+}
+
+TEST_F(BlockTransferTest, PosterTransferAcrossTheSeamIsSharedByTheTilesAboveAndBelow) {
+  SettingsFields f;
+  f.tileCount = 4;
+  PrintJob& job = Start(f);
+  // Rows 1600 .. 1700 enlarged: 3200 .. 3400, across tile 1's bottom at 3300.
+  BitBltCall c;
+  c.x = 100, c.y = 1600, c.width = 200, c.height = 100, c.rop = kPatCopy;
+  ASSERT_EQ(RecordBitBlt(job, c), 1);
+  const auto upper = PayloadOf(OnlyRecord(0, 4));
+  EXPECT_EQ(std::vector<uint8_t>(upper.begin(), upper.begin() + 8), (Bytes().u16(200).u16(3200).u16(400).u16(100).v));
+  const auto lower = PayloadOf(OnlyRecord(2, 0));
+  EXPECT_EQ(std::vector<uint8_t>(lower.begin(), lower.begin() + 8), (Bytes().u16(200).u16(0).u16(400).u16(100).v));
+  EXPECT_EQ(RecordsOnSheet(1) + RecordsOnSheet(3), 0u);
 }
 
 TEST_F(BlockTransferTest, LandscapeTransferKeepsOnlyThePartInTheBandOfItsLeftEdge) {

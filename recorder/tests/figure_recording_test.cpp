@@ -360,6 +360,99 @@ TEST_F(FigureRecording, LandscapePolylineBelowThePrintablePageFails) {
   EXPECT_TRUE(Records().empty());
 }
 
+// A horizontal line lies on one row; whichever band holds that row gets it,
+// the band's first row included, whether the window shows the whole page or
+// that band alone.
+TEST_F(FigureRecording, HorizontalLineReachesTheBandThatHoldsItsRow) {
+  struct Case {
+    int16_t row;
+    size_t band;
+  };
+  for (const Case c : {Case{799, 0}, Case{800, 1}, Case{801, 1}, Case{1600, 2}, Case{2400, 3}, Case{3200, 4}}) {
+    for (const bool bandWindow : {false, true}) {
+      SCOPED_TRACE("row " + std::to_string(c.row) + (bandWindow ? ", the band's own window" : ", the page's window"));
+      Start({});
+      const auto window = bandWindow ? Window(static_cast<uint16_t>(800 * c.band), static_cast<uint16_t>(800 * c.band + 800))
+                                     : Window(0, 3300);
+      ASSERT_EQ(Output(18, 2, PointBytes({{100, c.row}, {500, c.row}}), window), 1);
+      const auto found = Records();
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].band, c.band);
+      EXPECT_EQ(found[0].payload, PenFigure(18, {{100, c.row}, {500, c.row}}));
+    }
+  }
+  // On a poster the enlarged row counts: page row 400 is row 800 of tile 1.
+  SettingsFields f;
+  f.tileCount = 4;
+  Start(f);
+  ASSERT_EQ(Output(18, 2, PointBytes({{100, 400}, {500, 400}}), Window(0, 3300)), 1);
+  const auto found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].tile, 0);
+  EXPECT_EQ(found[0].band, 1u);
+  EXPECT_EQ(found[0].payload, PenFigure(18, {{200, 800}, {1000, 800}}));
+}
+
+// On a 2 x 2 landscape poster the lower tiles begin below the page's
+// printable height, in enlarged rows; each tile is limited by its own
+// printable part, so a scan list in the page's lower half reaches tile 3.
+TEST_F(FigureRecording, LandscapePosterScanListInTheLowerHalfReachesItsTile) {
+  SettingsFields f = LandscapeLetter();
+  f.tileCount = 4;
+  Start(f);
+  ASSERT_EQ(Output(5, 1, Words({2, 1400, 1401, 100, 200, 2}), Window(0, 2550, 0, 3300)), 1);
+  auto found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  // Rows 2800..2802 are rows 250..252 of tile 3, turned to sheet columns
+  // 2550 - r - 1; columns 200..400 are its sheet rows.
+  Bytes lower;
+  lower.u16(153).u16(1).raw(Pen()).u16(2).u16(2299).u16(2297).u16(200).u16(400).u16(2);
+  EXPECT_EQ(found[0].tile, 2);
+  EXPECT_EQ(found[0].band, 0u);
+  EXPECT_EQ(found[0].payload, lower.v);
+
+  // A list across the middle: its upper scan on tile 1, its lower on tile 3.
+  Start(f);
+  ASSERT_EQ(Output(5, 2, Words({2, 1200, 1201, 100, 200, 2, 2, 1400, 1401, 100, 200, 2}), Window(0, 2550, 0, 3300)),
+            1);
+  found = Records();
+  ASSERT_EQ(found.size(), 2u);
+  Bytes upper;
+  upper.u16(153).u16(1).raw(Pen()).u16(2).u16(149).u16(147).u16(200).u16(400).u16(2);
+  EXPECT_EQ(found[0].tile, 0);
+  EXPECT_EQ(found[0].payload, upper.v);
+  EXPECT_EQ(found[1].tile, 2);
+  EXPECT_EQ(found[1].payload, lower.v);
+}
+
+// A landscape poster enlarges polylines as it does everything else: the
+// window of one page band covers two bands of the enlarged page, and each
+// gets its part, on every tile the line reaches, turned from the tile's
+// corner (page row r of a tile is sheet column 2550 - r).
+TEST_F(FigureRecording, LandscapePosterPolylineIsEnlargedOntoEveryTileAndBandItReaches) {
+  SettingsFields f = LandscapeLetter();
+  f.tileCount = 4;
+  Start(f);
+  ASSERT_EQ(Output(18, 2, PointBytes({{100, 100}, {700, 100}}), Window(0, 2550, 0, 800)), 1);
+  auto found = Records();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].tile, 0);
+  EXPECT_EQ(found[0].band, 0u);
+  EXPECT_EQ(found[0].payload, PenFigure(18, {{2350, 200}, {2350, 799}}));
+  EXPECT_EQ(found[1].tile, 0);
+  EXPECT_EQ(found[1].band, 1u);
+  EXPECT_EQ(found[1].payload, PenFigure(18, {{2350, 800}, {2350, 1400}}));
+
+  // In the page's lower right quarter: tile 4, from its corner (3300, 2550).
+  Start(f);
+  ASSERT_EQ(Output(18, 2, PointBytes({{1700, 1300}, {1800, 1300}}), Window(0, 2550, 1600, 2400)), 1);
+  found = Records();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].tile, 3);
+  EXPECT_EQ(found[0].band, 0u);
+  EXPECT_EQ(found[0].payload, PenFigure(18, {{2500, 100}, {2500, 300}}));
+}
+
 TEST_F(FigureRecording, PosterPolylineInTheTopLeftQuarterLandsOnTheFirstTileOnly) {
   SettingsFields f;
   f.tileCount = 4;

@@ -246,8 +246,9 @@ struct Call {
 
 class TextTest : public ::testing::Test {
  protected:
-  void Start(bool landscape) {
+  void Start(bool landscape, uint16_t tiles = 1) {
     SettingsFields f;
+    f.tileCount = tiles;
     if (landscape) {
       f.orientation = 2;
       f.pageWidth = 3300;
@@ -299,9 +300,9 @@ class TextTest : public ::testing::Test {
     return RecordExtTextOut(*started.job, call);
   }
 
-  std::vector<Recorded> Records() const {
+  std::vector<Recorded> Records(int tile = 0) const {
     std::vector<Recorded> out;
-    const Sheet& sheet = started.job->currentSheet(0);
+    const Sheet& sheet = started.job->currentSheet(tile);
     for (size_t b = 0; b < sheet.bands.size(); ++b) {
       for (const DrawRecord& r : sheet.bands[b].records) {
         EXPECT_EQ(r.type, 84);
@@ -398,6 +399,10 @@ TEST_F(TextTest, PortraitRecordsOneRunPerBand) {
        {.text = "DB", .fontType = 1},
        1,
        {{0, BandText(100, 10, 4, 0, {{8, 8, 4, Image(kD.rows)}, {5, 5, 4, kImageB}})}}},
+      {"16-bit index 0 is the table's first glyph, and the count alone ends the string",
+       {.text = "BAB", .fontType = 1},
+       1,
+       {{0, BandText(100, 10, 4, 0, {{5, 5, 4, kImageB}, {3, 3, 4, kImageA}, {5, 5, 4, kImageB}})}}},
   };
   for (const PortraitCase& c : cases) {
     Start(false);
@@ -430,8 +435,8 @@ TEST_F(TextTest, PortraitResultsWhenNothingIsRecorded) {
 }
 
 TEST_F(TextTest, BadGlyphsAndStringsRecordBlanksAndReadNothingOutside) {
-  // 'Z' lies past the table: an entry of width 0 without pixels. A 16-bit
-  // string ends at its zero index although the count says 3.
+  // 'Z' lies past the table: an entry of width 0 without pixels; so does a
+  // 16-bit index past the sentinel entry.
   Start(false);
   EXPECT_EQ(Draw({.text = "AZ"}), 1);
   EXPECT_EQ(Records(), (std::vector<Recorded>{{0, BandText(100, 10, 4, 0, {{3, 3, 4, kImageA}, {0, 0, 4, {}}})}}));
@@ -439,7 +444,7 @@ TEST_F(TextTest, BadGlyphsAndStringsRecordBlanksAndReadNothingOutside) {
   Start(false);
   font = Font();
   font.SetType(1);
-  const uint16_t indices[] = {3, 0};  // D, then the end
+  const uint16_t indices[] = {3, 0, 9};  // D, A, then past the table
   Payload drawMode(32, 0);
   StoreI16(drawMode.data() + 2, kBkMode);
   StoreU32(drawMode.data() + 24, kBackColour);
@@ -456,8 +461,8 @@ TEST_F(TextTest, BadGlyphsAndStringsRecordBlanksAndReadNothingOutside) {
   call.textXform = xform.data();
   call.bandWindow = window.data();
   ASSERT_EQ(RecordExtTextOut(*started.job, call), 1);
-  ASSERT_EQ(Records().size(), 1u);
-  EXPECT_EQ(LoadI32(Records()[0].payload.data() + 8), 1);
+  EXPECT_EQ(Records(), (std::vector<Recorded>{
+                           {0, BandText(100, 10, 4, 0, {{8, 8, 4, Image(kD.rows)}, {3, 3, 4, kImageA}, {0, 0, 4, {}}})}}));
 
   // A glyph of width 0 whose bits lie inside the font: no pixels, no read.
   Start(false);
@@ -472,6 +477,35 @@ TEST_F(TextTest, BadGlyphsAndStringsRecordBlanksAndReadNothingOutside) {
   // Missing blocks.
   call.fontInfo = nullptr;
   EXPECT_EQ(RecordExtTextOut(*started.job, call), 0);
+}
+
+// On a 2 x 2 poster the run is enlarged twice, glyphs and advances with it,
+// and every tile it reaches records the part it shows from its own corner:
+// "AB" at x 1270 runs from 2540 to 2556 on the enlarged page, across the
+// seam at 2550.
+TEST_F(TextTest, PortraitPosterEnlargesTheRunOntoEveryTileItReaches) {
+  Start(false, 4);
+  EXPECT_EQ(Draw({.x = 1270, .window = {0, 3300, 0, 2550}}), 1);
+  const Payload a2 = Image({"##..##", "##..##", "..##..", "..##..", "####..", "####..", "....##", "....##"});
+  const Payload bLeft = Image({"##........", "##........", "..##......", "..##......", "##........", "##........",
+                               "..........", ".........."});
+  const Payload bRight = Image({"........##", "........##", "....####..", "....####..", "....##..##", "....##..##",
+                                "..........", ".........."});
+  // Tile 1: A whole, B cut at the seam after 4 columns. Tile 2: B from 4
+  // columns left of its corner, those columns blank.
+  EXPECT_EQ(Records(0), (std::vector<Recorded>{{0, BandText(2540, 20, 8, 0, {{6, 6, 8, a2}, {10, 10, 8, bLeft}})}}));
+  EXPECT_EQ(Records(1), (std::vector<Recorded>{{0, BandText(-4, 20, 8, 0, {{10, 10, 8, bRight}})}}));
+  EXPECT_TRUE(Records(2).empty());
+  EXPECT_TRUE(Records(3).empty());
+
+  // Across the seam between the upper and the lower tiles: rows 1648 ..
+  // 1652 enlarged are 3296 .. 3304, four rows on each side.
+  Start(false, 4);
+  EXPECT_EQ(Draw({.y = 1648, .text = "A", .window = {0, 3300, 0, 2550}}), 1);
+  EXPECT_EQ(Records(0), (std::vector<Recorded>{{4, BandText(200, 3296, 4, 0, {{6, 6, 4, Image({"##..##", "##..##",
+                                                                                               "..##..", "..##.."})}})}}));
+  EXPECT_EQ(Records(2), (std::vector<Recorded>{{0, BandText(200, 0, 4, 0, {{6, 6, 4, Image({"####..", "####..",
+                                                                                            "....##", "....##"})}})}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +592,35 @@ TEST_F(TextTest, LandscapeRecordsTurnedGlyphPieces) {
     EXPECT_EQ(Draw(c.call), c.result) << c.what;
     EXPECT_EQ(Records(), c.expected) << c.what;
   }
+}
+
+// Glyph D enlarged twice, turned: column i is D's column i / 2, each of its
+// rows twice.
+Payload TurnedD2(int from, int to) {
+  Payload out;
+  for (int col = to - 1; col >= from; --col) {
+    for (char ch : kDColumns[static_cast<size_t>(col / 2)]) out.insert(out.end(), 2, ch == '#' ? 255 : 0);
+  }
+  return out;
+}
+
+// A landscape poster: D at x 1646 is enlarged to columns 3292 .. 3308,
+// across the seam at 3300 between tiles 1 and 2. The window of page
+// columns 1600 .. 2400 is two bands of the enlarged page; each tile records
+// its half of the glyph, rows 20 .. 28 turned to sheet columns from 2522.
+TEST_F(TextTest, LandscapePosterEnlargesGlyphsOntoEveryTileTheyReach) {
+  Start(true, 4);
+  EXPECT_EQ(Draw({.x = 1646, .text = "D", .window = {0, 2550, 1600, 2400}}), 1);
+  EXPECT_EQ(Records(0), (std::vector<Recorded>{{4, Piece(2522, 3292, 8, 0, 8, 8, TurnedD2(0, 8))}}));
+  EXPECT_EQ(Records(1), (std::vector<Recorded>{{0, Piece(2522, 0, 8, 0, 8, 8, TurnedD2(8, 16))}}));
+  EXPECT_TRUE(Records(2).empty());
+  EXPECT_TRUE(Records(3).empty());
+
+  // Inside one tile, the window of page band 0 covers bands 0 and 1 of the
+  // enlarged page: the glyph is recorded once, in the band that holds it.
+  Start(true, 4);
+  EXPECT_EQ(Draw({.x = 100, .text = "D", .window = {0, 2550, 0, 800}}), 1);
+  EXPECT_EQ(Records(0), (std::vector<Recorded>{{0, Piece(2522, 200, 16, 0, 8, 16, TurnedD2(0, 16))}}));
 }
 
 TEST_F(TextTest, LandscapeOpaqueCellsFollowTheRun) {

@@ -537,18 +537,14 @@ void DrawText(const SampleFonts& fonts, int page, int m, const std::vector<std::
   ground.background = 0x0000FFFF;
   TextOut(ground, windows);
 
-  // A 16-bit string ends at index 0, the space: one run per word.
-  x = left;
-  for (const char* word : {"Sixteen-bit", "glyph", "indices"}) {
-    TextRun run;
-    run.x = x, run.y = 1415 * m;
-    run.font = &fonts.sans14;
-    run.text = word;
-    run.colour = 0x00804000;
-    run.wide = true;
-    TextOut(run, windows);
-    x += fonts.sans14.Width(run.text) + fonts.sans14.Width(" ");
-  }
+  // One run of 16-bit indices; the space is index 0, the table's first glyph.
+  TextRun indices;
+  indices.x = left, indices.y = 1415 * m;
+  indices.font = &fonts.sans14;
+  indices.text = "Sixteen-bit glyph indices";
+  indices.colour = 0x00804000;
+  indices.wide = true;
+  TextOut(indices, windows);
 
   // Only the upper half of the first letters is inside the clip rectangle.
   TextRun clipped;

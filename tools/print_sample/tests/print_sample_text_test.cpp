@@ -56,7 +56,7 @@ TEST(PrintSampleText, EverySheetOfEveryArrangementHasText) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    unsigned sheetsWithText;  // posters: the text is on the first tile's sheets
+    unsigned sheetsWithText;  // posters: the sheets of the tiles the text reaches
     unsigned sheets;
   };
   const Case cases[] = {
@@ -66,7 +66,7 @@ TEST(PrintSampleText, EverySheetOfEveryArrangementHasText) {
       {"two-up landscape", {"--pages", "3", "--per-sheet", "2", "--landscape"}, 2, 2},
       {"four-up", {"--pages", "4", "--per-sheet", "4"}, 1, 1},
       {"six-up at 600 dpi", {"--pages", "6", "--per-sheet", "6", "--resolution", "600"}, 1, 1},
-      {"poster", {"--pages", "1", "--tiles", "4"}, 1, 4},
+      {"poster: the text lies in the upper half", {"--pages", "1", "--tiles", "4"}, 2, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
