@@ -35,6 +35,24 @@ std::optional<Source> SourceOf(const uint8_t* header, const uint8_t* bits) {
   return s;
 }
 
+// A transfer as the recorders take it: a BitBlt32 call, whose source is as
+// large as its destination, or the placed part of a DevStretchBlt32 call,
+// whose source box has a size of its own and whose brush the recorders
+// leave as it is.
+struct Transfer : BitBltCall {
+  int16_t srcWidth = 0;
+  int16_t srcHeight = 0;
+  bool prepareBrush = true;
+};
+
+Transfer FromBitBlt(const BitBltCall& call) {
+  Transfer t;
+  static_cast<BitBltCall&>(t) = call;
+  t.srcWidth = call.width;
+  t.srcHeight = call.height;
+  return t;
+}
+
 // The image area of a record: its RecordBitmap and the payload bytes it
 // takes, which some recorders make longer than the image. `fits` is false
 // when the bitmap's 16-bit fields cannot describe the image (a row of more
@@ -102,7 +120,7 @@ struct PosterPlacement {
   std::vector<TilePiece> tiles;
 };
 
-PosterPlacement PlaceOnPoster(const PrintJob& job, const BitBltCall& c) {
+PosterPlacement PlaceOnPoster(const PrintJob& job, const Transfer& c) {
   const JobSettings& settings = job.settings;
   PosterPlacement p;
   p.m = TileScale(settings.tileCount());
@@ -236,7 +254,7 @@ bool ExtractScaleAndTurn(PrintJob& job, const Source& s, int32_t x0, int32_t y0,
 // One page per sheet, portrait: on every tile it touches, the part of the
 // enlarged transfer that tile shows goes, unsplit, to the band of its top
 // row. Without tiles that is the whole transfer on the one sheet.
-int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
+int32_t PortraitOnePage(PrintJob& job, const Transfer& c) {
   const std::optional<BandWindow> window =
       c.bandWindow ? std::optional(ReadBandWindow(c.bandWindow)) : std::nullopt;
   if (window && !SpanVisible(*window, c.y, c.height)) return 1;
@@ -261,10 +279,10 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
     std::optional<ImageArea> image;
     ShortRect s;
     if (src) {
-      s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {placed.mx, placed.my}, mw,
+      s = CoveringSource(job.scaler, c.srcX, c.srcY, c.srcWidth, c.srcHeight, {placed.mx, placed.my}, mw,
                          TruncI16(m * c.height), tile.shown);
       image = PlainImage(*src, rw, rh, static_cast<uint16_t>(src->header.bmType));
-    } else if (!brushPrepared) {
+    } else if (!brushPrepared && c.prepareBrush) {
       FixPatternColours(c.brush, c.drawMode);
       brushPrepared = true;
     }
@@ -283,52 +301,59 @@ int32_t PortraitOnePage(PrintJob& job, const BitBltCall& c) {
 
 // ---------------------------------------------------------------------------
 // One page per sheet, landscape: the page lies turned on the sheet, so page
-// x runs down the sheet. On every tile it touches, only the part inside the
-// band of the piece's left edge is recorded.
-int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
+// x runs down the sheet. On every tile it touches, the transfer is cut at
+// the sheet's bands, one record per band, each with its own slice of the
+// scaled source.
+int32_t LandscapeOnePage(PrintJob& job, const Transfer& c) {
   const PosterPlacement placed = PlaceOnPoster(job, c);
   const int32_t m = placed.m;
   const auto src = SourceOf(c.source, c.bits);
   const int32_t mw = TruncI16(m * c.width);
   if (src && mw == 0) return 1;
+  const Margins margins = GetMargins(job.settings);
   bool brushPrepared = false;
   for (const TilePiece& tile : placed.tiles) {
-    ShortRect r = ToTile(tile.shown, tile.rect);
-    if (r.left < 0) continue;
-    const Band* band = BandAt(job, tile.index, r.left / BandHeight(job));
-    if (band == nullptr) continue;
-    r.left = std::max<int16_t>(r.left, TruncI16(band->top));
-    r.right = std::min<int16_t>(r.right, TruncI16(band->bottom));
-    const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
-    if (rw < 0 || rh < 0) continue;
+    const ShortRect whole = ToTile(tile.shown, tile.rect);
+    if (whole.left < 0) continue;
+    for (int32_t b = whole.left / BandHeight(job);; ++b) {
+      const Band* band = BandAt(job, tile.index, b);
+      if (band == nullptr) break;
+      // The first piece starts at the transfer's left edge; later ones at
+      // their band's top, as long as the transfer reaches into the band.
+      if (b > whole.left / BandHeight(job) && band->top >= whole.right) break;
+      ShortRect r = whole;
+      r.left = std::max<int16_t>(r.left, TruncI16(band->top));
+      r.right = std::min<int16_t>(r.right, TruncI16(band->bottom));
+      const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+      if (rw < 0 || rh < 0) break;
 
-    std::optional<ImageArea> image;
-    ShortRect s;
-    if (src) {
-      const ShortRect clip{TruncI16(r.left + tile.rect.left), TruncI16(r.top + tile.rect.top),
-                           TruncI16(r.right + tile.rect.left), TruncI16(r.bottom + tile.rect.top)};
-      s = CoveringSource(job.scaler, c.srcX, c.srcY, c.width, c.height, {placed.mx, placed.my}, mw,
-                         TruncI16(m * c.height), clip);
-      // The record reserves turned rows for the padded width, more than the
-      // image needs.
-      image = TurnedImage(*src, rh, rw, RowStride(static_cast<uint32_t>(rw) * src->bpp));
-    }
-    if (!brushPrepared) {
-      if (!src) FixPatternColours(c.brush, c.drawMode);
-      TurnHatch(c.brush);
+      std::optional<ImageArea> image;
+      ShortRect s;
+      if (src) {
+        const ShortRect clip{TruncI16(r.left + tile.rect.left), TruncI16(r.top + tile.rect.top),
+                             TruncI16(r.right + tile.rect.left), TruncI16(r.bottom + tile.rect.top)};
+        s = CoveringSource(job.scaler, c.srcX, c.srcY, c.srcWidth, c.srcHeight, {placed.mx, placed.my}, mw,
+                           TruncI16(m * c.height), clip);
+        // The record reserves turned rows for the padded width, more than
+        // the image needs.
+        image = TurnedImage(*src, rh, rw, RowStride(static_cast<uint32_t>(rw) * src->bpp));
+      }
+      if (!brushPrepared && c.prepareBrush) {
+        if (!src) FixPatternColours(c.brush, c.drawMode);
+        TurnHatch(c.brush);
+      }
       brushPrepared = true;
+      const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
+      if (image && !image->fits) return 0;
+      const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+      const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
+      DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image, PixelsFor(copy));
+      if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, rw, rh,
+                                      image->bytes, copy)) {
+        return 0;
+      }
+      job.AppendToCurrentSheet(tile.index, static_cast<size_t>(b), std::move(record));
     }
-    const Margins margins = GetMargins(job.settings);
-    const int32_t left = std::max(0, band->width - margins.top - margins.bottom - r.bottom);
-    if (image && !image->fits) return 0;
-    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-    const bool copy = src && ScalesByCopy(job, *src, sw, sh, rw, rh);
-    DrawRecord record = NewBlockTransfer(left, r.left, rh, rw, c.rop, c.brush, image, PixelsFor(copy));
-    if (src && !ExtractScaleAndTurn(job, *src, s.left, s.top, sw, sh, record.payload.get() + off::kPixels, rw, rh,
-                                    image->bytes, copy)) {
-      return 0;
-    }
-    job.AppendToCurrentSheet(tile.index, static_cast<size_t>(r.left / BandHeight(job)), std::move(record));
   }
   return 1;
 }
@@ -337,7 +362,7 @@ int32_t LandscapeOnePage(PrintJob& job, const BitBltCall& c) {
 // Several pages per sheet: the page shrinks into its cell on tile 0's open
 // sheet, and the transfer is split at band boundaries, each piece with its
 // own slice of the scaled source.
-int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
+int32_t SeveralPages(PrintJob& job, const Transfer& c) {
   const JobSettings& settings = job.settings;
   const auto placement = PlacementFor(settings.orientation(), settings.pagesPerSheet());
   const auto frame = CellFrameFor(settings, job.cellIndex);
@@ -369,20 +394,20 @@ int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
     ShortRect s;
     if (src) {
       const int16_t srcH = src->header.height;
-      const PackedXY origin = turned ? PackedXY{srcH - c.srcY - c.height, c.srcX} : PackedXY{c.srcX, c.srcY};
-      const PackedXY size = turned ? PackedXY{c.height, c.width} : PackedXY{c.width, c.height};
+      const PackedXY origin = turned ? PackedXY{srcH - c.srcY - c.srcHeight, c.srcX} : PackedXY{c.srcX, c.srcY};
+      const PackedXY size = turned ? PackedXY{c.srcHeight, c.srcWidth} : PackedXY{c.srcWidth, c.srcHeight};
       s = {TruncI16(origin.x), TruncI16(origin.y), TruncI16(origin.x + size.x), TruncI16(origin.y + size.y)};
       job.scaler.GetScaleSrcByDst(origin, size, {x, y}, {w, h}, {x, segTop}, {x + w, segBottom}, s, 0);
     }
     const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-    const bool copy = src && !turned && ScalesByCopy(job, *src, c.width, sh, w, rows);
+    const bool copy = src && !turned && ScalesByCopy(job, *src, c.srcWidth, sh, w, rows);
     DrawRecord record = NewBlockTransfer(x, segTop, w, rows, c.rop, c.brush, image, PixelsFor(copy));
     if (src) {
       uint8_t* pixels = record.payload.get() + off::kPixels;
       const int16_t srcH = src->header.height;
       if (!turned) {
-        if (RowStride(static_cast<uint32_t>(c.width) * src->bpp) == 0) return 1;
-        if (!ExtractAndScale(job, *src, s.left, s.top, c.width, sh, sh, pixels, w, rows, copy)) return 0;
+        if (RowStride(static_cast<uint32_t>(c.srcWidth) * src->bpp) == 0) return 1;
+        if (!ExtractAndScale(job, *src, s.left, s.top, c.srcWidth, sh, sh, pixels, w, rows, copy)) return 0;
       } else {
         // The turned slice: source columns S.top .. S.bottom become rows,
         // with a spare zero row after them in memory order for the scaler.
@@ -417,22 +442,70 @@ int32_t SeveralPages(PrintJob& job, const BitBltCall& c) {
   return 1;
 }
 
-}  // namespace
-
-int32_t RecordBitBlt(PrintJob& job, const BitBltCall& call) {
+int32_t RecordTransfer(PrintJob& job, const Transfer& t) {
   const bool portrait = job.settings.orientation() == 1;
-  if (job.settings.pagesPerSheet() != 1) return SeveralPages(job, call);
-  return portrait ? PortraitOnePage(job, call) : LandscapeOnePage(job, call);
+  if (job.settings.pagesPerSheet() != 1) return SeveralPages(job, t);
+  return portrait ? PortraitOnePage(job, t) : LandscapeOnePage(job, t);
 }
 
-// The stretching transfer ignores pages per sheet and tiles: one record on
-// tile 0's open sheet, in the band of the clip's first row (portrait) or
-// first column (landscape).
+// A stretching transfer on a page that does not have a sheet of its own (a
+// cell of a sheet of several pages, or a poster's tiles): the part of the
+// destination inside the clip rectangle, with the part of the source box
+// that covers it, placed as a block transfer is. Mirrored boxes (negative
+// sizes) are not placed; nothing is recorded for them.
+int32_t PlacedStretch(PrintJob& job, const DevStretchBltCall& c, const ShortBox& dst, const ShortBox& srcBox,
+                      const ShortRect& clip) {
+  if (dst.width <= 0 || dst.height <= 0) return 1;
+  const int32_t left = std::max<int32_t>(dst.x, clip.left), top = std::max<int32_t>(dst.y, clip.top);
+  const int32_t right = std::min<int32_t>(int32_t{dst.x} + dst.width, clip.right);
+  const int32_t bottom = std::min<int32_t>(int32_t{dst.y} + dst.height, clip.bottom);
+  if (right <= left || bottom <= top) return 1;
+  Transfer t;
+  t.x = TruncI16(left), t.y = TruncI16(top);
+  t.width = TruncI16(right - left), t.height = TruncI16(bottom - top);
+  t.rop = job.settings.orientation() == 1 ? kSrcCopy : c.rop;
+  t.brush = c.brush;
+  t.drawMode = c.drawMode;
+  t.prepareBrush = false;
+  if (c.source != nullptr) {
+    if (srcBox.width <= 0 || srcBox.height <= 0) return 1;
+    // Source columns and rows under the destination's part: the first one
+    // rounded down, the end rounded up, so that the part is covered whole.
+    const auto from = [](int32_t origin, int32_t size, int32_t dstOrigin, int32_t dstSize, int32_t at) {
+      return origin + (at - dstOrigin) * size / dstSize;
+    };
+    const auto to = [](int32_t origin, int32_t size, int32_t dstOrigin, int32_t dstSize, int32_t at) {
+      return origin + ((at - dstOrigin) * size + dstSize - 1) / dstSize;
+    };
+    const int32_t sx0 = from(srcBox.x, srcBox.width, dst.x, dst.width, left);
+    const int32_t sx1 = std::max(to(srcBox.x, srcBox.width, dst.x, dst.width, right), sx0 + 1);
+    const int32_t sy0 = from(srcBox.y, srcBox.height, dst.y, dst.height, top);
+    const int32_t sy1 = std::max(to(srcBox.y, srcBox.height, dst.y, dst.height, bottom), sy0 + 1);
+    t.source = c.source;
+    t.bits = c.bits;
+    t.srcX = TruncI16(sx0), t.srcY = TruncI16(sy0);
+    t.srcWidth = TruncI16(sx1 - sx0), t.srcHeight = TruncI16(sy1 - sy0);
+  }
+  return RecordTransfer(job, t);
+}
+
+}  // namespace
+
+int32_t RecordBitBlt(PrintJob& job, const BitBltCall& call) { return RecordTransfer(job, FromBitBlt(call)); }
+
+// The stretching transfer on a sheet of one page: one record on tile 0's
+// open sheet, in the band of the clip's first row (portrait) or first
+// column (landscape).
 int32_t RecordDevStretchBlt(PrintJob& job, const DevStretchBltCall& c) {
   if (c.destinationBox == nullptr || c.sourceBox == nullptr || c.clip == nullptr) return 0;
   const ShortBox dst = ReadShortBox(c.destinationBox);
   const ShortBox srcBox = ReadShortBox(c.sourceBox);
   const ShortRect clip = ReadShortRect(c.clip);
+  // The boxes are page coordinates, as the turn of the landscape variant
+  // shows: on a page without a sheet of its own they are placed.
+  if (job.settings.pagesPerSheet() != 1 || job.settings.tileCount() > 1) {
+    return PlacedStretch(job, c, dst, srcBox, clip);
+  }
   const bool portrait = job.settings.orientation() == 1;
   const int32_t cw = clip.right - clip.left, ch = clip.bottom - clip.top;
   if (cw < 0 || ch < 0) return 1;

@@ -258,17 +258,34 @@ TEST_F(BlockTransferTest, PosterTransferAcrossTheSeamIsSharedByTheTilesAboveAndB
   EXPECT_EQ(RecordsOnSheet(1) + RecordsOnSheet(3), 0u);
 }
 
-TEST_F(BlockTransferTest, LandscapeTransferKeepsOnlyThePartInTheBandOfItsLeftEdge) {
+TEST_F(BlockTransferTest, LandscapeTransferIsCutAtTheBandsItCrosses) {
   PrintJob& job = Start(Landscape());
   BrushObject brush(2, 0);
   BitBltCall c;
   c.x = 700, c.y = 100, c.width = 200, c.height = 50, c.rop = kPatCopy;
   c.brush = brush.block(), c.drawMode = drawMode.data();
   ASSERT_EQ(RecordBitBlt(job, c), 1);
-  EXPECT_EQ(LoadU16(brush.block() + 8), 1) << "horizontal hatch turns vertical, in the caller's block";
-  // Page columns 700 .. 800 become sheet rows; sheet left = 2550 - 35 - 118 - 150.
+  EXPECT_EQ(LoadU16(brush.block() + 8), 1) << "horizontal hatch turns vertical, in the caller's block, once";
+  // Page columns 700 .. 900 become sheet rows, cut at the band edge at 800;
+  // sheet left = 2550 - 35 - 118 - 150.
   EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(2247, 700, 50, 100, kPatCopy, brush.copy(), std::nullopt));
-  EXPECT_EQ(RecordsOnSheet(0), 1u);
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 1)), Payload(2247, 800, 50, 100, kPatCopy, brush.copy(), std::nullopt));
+  EXPECT_EQ(RecordsOnSheet(0), 2u);
+
+  // With a source, each band's record holds its own columns, turned:
+  // columns 0 and 1 of the 4 x 2 image in band 0, columns 2 and 3 in band 1.
+  PrintJob& next = Start(Landscape());
+  const auto header = BitmapHeader(7, 4, 2, 1);
+  BitBltCall d;
+  d.x = 798, d.y = 20, d.width = 4, d.height = 2, d.rop = kSrcCopy;
+  d.source = header.data(), d.bits = kMono4x2.data();
+  ASSERT_EQ(RecordBitBlt(next, d), 1);
+  const std::vector<uint8_t> zeros(8, 0);
+  std::vector<uint8_t> first = {0xFF, 0x00, 0, 0, 0x00, 0xFF, 0, 0}, second = {0x00, 0xFF, 0, 0, 0x00, 0xFF, 0, 0};
+  first.insert(first.end(), zeros.begin(), zeros.end());
+  second.insert(second.end(), zeros.begin(), zeros.end());
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(2375, 798, 2, 2, kSrcCopy, {}, Image{7, 2, 2, 4, 8, first}));
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 1)), Payload(2375, 800, 2, 2, kSrcCopy, {}, Image{7, 2, 2, 4, 8, second}));
 }
 
 TEST_F(BlockTransferTest, LandscapeSourceIsTurnedIntoALongerRecord) {
@@ -471,6 +488,62 @@ TEST_F(BlockTransferTest, StretchingTransferInLandscapeIsTurnedWithASpareRow) {
   pixels.insert(pixels.end(), 4, 0);
   EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)),
             Payload(2550 - 118 - 35 - 22, 10, 2, 4, 0x00EE0086, {}, Image{7, 2, 4, 4, 8, pixels}));
+}
+
+// A stretching transfer draws in page coordinates, as a block transfer
+// does: on a sheet of four pages it lands in the page's cell, the part of
+// the destination inside the clip with the source columns under it.
+TEST_F(BlockTransferTest, StretchingTransferOnASheetOfSeveralPagesLandsInThePagesCell) {
+  SettingsFields f;
+  f.pagesPerSheet = 4;
+  PrintJob& job = Start(f);
+  // Letter 4-up cell 1 is (40, 14, 1195 x 1536) for the 2550 x 3300 page.
+  // Destination (255, 330, 1020 x 660), no source: (40 + 255 * 1195 / 2550,
+  // 14 + 330 * 1536 / 3300) = (159, 167), up(478.0) x up(307.2) = 478 x 308.
+  const std::vector<uint8_t> dst = Bytes().u16(255).u16(330).u16(1020).u16(660).v;
+  const std::vector<uint8_t> box = Bytes().u16(0).u16(0).u16(4).u16(2).v;
+  const std::vector<uint8_t> page = Bytes().u16(0).u16(0).u16(2550).u16(3300).v;
+  ASSERT_EQ(RecordDevStretchBlt(job, {dst.data(), box.data(), nullptr, 0x00EE0086, nullptr, nullptr, page.data(),
+                                      nullptr}),
+            1);
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(159, 167, 478, 308, kSrcCopy, {}, std::nullopt));
+
+  // A flat colour source stretched from 4 x 2 to (0, 0, 400 x 200) and
+  // clipped to columns 100 .. 300: source columns 1 .. 3 into (86, 14), up(93.7)
+  // x up(93.09) = 94 x 94.
+  PrintJob& next = Start(f);
+  const auto header = BitmapHeader(0, 4, 2, 24);
+  const std::vector<uint8_t> bits(64, 0x7F);
+  const std::vector<uint8_t> wide = Bytes().u16(0).u16(0).u16(400).u16(200).v;
+  const std::vector<uint8_t> clip = Bytes().u16(100).u16(0).u16(300).u16(200).v;
+  ASSERT_EQ(RecordDevStretchBlt(next, {wide.data(), box.data(), header.data(), kSrcCopy, nullptr, nullptr, clip.data(),
+                                       bits.data()}),
+            1);
+  const auto p = PayloadOf(OnlyRecord(0, 0));
+  EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 8), (Bytes().u16(86).u16(14).u16(94).u16(94).v));
+  const RecordBitmap bitmap = LoadRecordBitmap(p.data() + 283);
+  EXPECT_EQ(bitmap.bmWidth, 94);
+  EXPECT_EQ(bitmap.bmHeight, 94);
+  ASSERT_EQ(p.size(), 297u + 284 * 94);
+  for (size_t row = 0; row < 94; ++row) {
+    for (size_t i = 0; i < 282; ++i) ASSERT_EQ(p[297 + row * 284 + i], 0x7F) << row << " " << i;
+  }
+}
+
+TEST_F(BlockTransferTest, StretchingTransferOnAPosterGoesToEveryTileItTouches) {
+  SettingsFields f;
+  f.tileCount = 4;
+  PrintJob& job = Start(f);
+  // Enlarged twice: (2400, 200) .. (2800, 300), across the seam at 2550.
+  const std::vector<uint8_t> dst = Bytes().u16(1200).u16(100).u16(200).u16(50).v;
+  const std::vector<uint8_t> box = Bytes().u16(0).u16(0).u16(4).u16(2).v;
+  const std::vector<uint8_t> page = Bytes().u16(0).u16(0).u16(2550).u16(3300).v;
+  ASSERT_EQ(RecordDevStretchBlt(job, {dst.data(), box.data(), nullptr, 0x00EE0086, nullptr, nullptr, page.data(),
+                                      nullptr}),
+            1);
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(2400, 200, 150, 100, kSrcCopy, {}, std::nullopt));
+  EXPECT_EQ(PayloadOf(OnlyRecord(1, 0)), Payload(0, 200, 250, 100, kSrcCopy, {}, std::nullopt));
+  EXPECT_EQ(RecordsOnSheet(2) + RecordsOnSheet(3), 0u);
 }
 
 // A landscape destination without rows scales to an empty image: the record
