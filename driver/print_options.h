@@ -5,9 +5,8 @@
 // table. The printer puts page point (0, 0) marginLeft, marginTop dots into
 // the paper and prints the printable area: the page less the margins. The
 // driver draws only there; the recorder's landscape recorders clip to it
-// themselves. (pelo-render draws a paper larger by the margins, with the
-// page at the margins' offset, so its pictures agree with the paper's from
-// the top left corner.)
+// themselves, and pelo-render's pictures (the paper) leave the margins
+// white.
 #pragma once
 
 #include <cstdint>

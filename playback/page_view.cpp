@@ -30,11 +30,9 @@ Raster PageView(const Raster& sheet, const SheetFrame& frame) {
     }
     return page;
   }
-  const int32_t marginRight = frame.paperWidth - frame.originX - frame.printableWidth;
-  const int32_t turnedWidth = frame.printableWidth - frame.originX - marginRight;
   Raster page(frame.printableHeight, frame.printableWidth);
   for (int32_t y = 0; y < page.height; ++y) {
-    const int64_t sx = int64_t{frame.originX} + turnedWidth - 1 - y;
+    const int64_t sx = int64_t{frame.originX} + frame.printableWidth - 1 - y;
     if (sx < 0 || sx >= sheet.width) continue;
     uint8_t* out = page.Row(y);
     for (int32_t x = 0; x < page.width; ++x) {

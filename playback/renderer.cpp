@@ -15,6 +15,24 @@
 namespace pelo::playback {
 namespace {
 
+// The printer does not print in the margins: everything outside the
+// printable area is paper.
+void ClearMargins(Raster& picture, const SheetFrame& frame) {
+  const int32_t x0 = std::clamp(frame.originX, 0, picture.width);
+  const int32_t x1 = std::clamp(frame.originX + frame.printableWidth, x0, picture.width);
+  const int32_t y0 = std::clamp(frame.originY, 0, picture.height);
+  const int32_t y1 = std::clamp(frame.originY + frame.printableHeight, y0, picture.height);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    uint8_t* row = picture.Row(y);
+    if (y < y0 || y >= y1) {
+      std::fill(row, row + 3 * static_cast<size_t>(picture.width), 0xFF);
+      continue;
+    }
+    std::fill(row, row + 3 * static_cast<size_t>(x0), 0xFF);
+    std::fill(row + 3 * static_cast<size_t>(x1), row + 3 * static_cast<size_t>(picture.width), 0xFF);
+  }
+}
+
 constexpr size_t kBytesPerPixel = 3;
 constexpr uint8_t kSrcCopyIndex = 0xCC;
 
@@ -206,6 +224,7 @@ class RenderVisitor : public dump::SpoolVisitor {
   }
   bool SheetEnd(unsigned sheet) override {
     if (tooLarge_) return false;
+    if (drawing_ && dirty_) ClearMargins(picture_, result_.frame);
     return !drawing_ || !sink_ || sink_(RenderedSheet{sheet, total_, result_.frame, picture_});
   }
 
@@ -230,12 +249,15 @@ SheetFrame SheetFrameOf(std::span<const uint8_t> header) {
   if (header.size() < dump::kSpoolHeaderSize) return f;
   const uint8_t* h = header.data();
   const int32_t pageWidth = LoadU16(h + off::kPageWidth), pageHeight = LoadU16(h + off::kPageHeight);
-  f.printableWidth = std::min(pageWidth, pageHeight);
-  f.printableHeight = std::max(pageWidth, pageHeight);
+  // The page extents are the paper's; the margins, in the upright sheet's
+  // order, keep its edges clear, and sheet point (0, 0) is the corner of
+  // what is left, the printable area.
+  f.paperWidth = std::min(pageWidth, pageHeight);
+  f.paperHeight = std::max(pageWidth, pageHeight);
   f.originX = LoadU16(h + off::kMarginLeft);
   f.originY = LoadU16(h + off::kMarginTop);
-  f.paperWidth = f.originX + f.printableWidth + LoadU16(h + off::kMarginRight);
-  f.paperHeight = f.originY + f.printableHeight + LoadU16(h + off::kMarginBottom);
+  f.printableWidth = std::max(0, f.paperWidth - f.originX - LoadU16(h + off::kMarginRight));
+  f.printableHeight = std::max(0, f.paperHeight - f.originY - LoadU16(h + off::kMarginBottom));
   f.resolution = LoadU16(h + off::kResolution);
   f.orientation = LoadU16(h + off::kOrientation);
   f.pagesPerSheet = LoadU16(h + off::kPagesPerSheet);

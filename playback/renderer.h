@@ -2,11 +2,12 @@
 // into a 24-bit picture of the paper, records in stream order, each at its
 // sheet coordinates.
 //
-// The picture is the whole paper. The bands (the printable area) are the
-// page's short extent wide and its long extent high, and lie on the paper
-// at (marginLeft, marginTop) of the header, whose margins are dots in the
-// order of the upright sheet; the paper adds marginRight and marginBottom.
-// SheetFrameOf is the one place that says so.
+// The picture is the whole paper: the page's short extent wide and its long
+// extent high. Sheet coordinates start at (marginLeft, marginTop) of the
+// header, whose margins are dots in the order of the upright sheet, and the
+// printer prints only the printable area, the paper less the four margins:
+// whatever a sheet holds outside it comes out white. SheetFrameOf is the
+// one place that says so.
 //
 // The stream is read with the same checks as pelo-dump; drawing stops at the
 // first problem, which the result names. Record types the renderer does not

@@ -127,7 +127,7 @@ PosterPlacement PlaceOnPoster(const PrintJob& job, const Transfer& c) {
   p.mx = TruncI16(p.m * c.x), p.my = TruncI16(p.m * c.y);
   const ShortRect d{p.mx, p.my, TruncI16(p.m * (c.x + c.width)), TruncI16(p.m * (c.y + c.height))};
   for (int k = 1; k <= settings.tileCount(); ++k) {
-    const auto t = TileRect(settings.tileCount(), k, settings.pageWidth(), settings.pageHeight());
+    const auto t = JobTileRect(settings, k);
     if (!t || !RectsTouch(*t, d)) continue;
     const ShortRect shown = IntersectRects(*t, d);
     if (!p.tiles.empty() && (shown.right <= shown.left || shown.bottom <= shown.top)) continue;

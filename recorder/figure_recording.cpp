@@ -135,7 +135,7 @@ int32_t PortraitPolyline(PrintJob& job, const FigureCall& call, const BandWindow
   if (!scaled) return 1;
   const FigureAttributes pen{FigureForm::kPen, call.pen, nullptr, 0};
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> tile = JobTileRect(job.settings, t);
     if (!tile) continue;
     const ShortRect clip = call.clipRect != nullptr ? ReadShortRect(call.clipRect) : *tile;
     if (!RectsTouch(*scaled, *tile)) continue;
@@ -166,7 +166,7 @@ int32_t PortraitScanline(PrintJob& job, const FigureCall& call, const BandWindow
   if (!(window.top <= row && row < window.bottom)) return 1;
   BrushUse brush(call, false);
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> tile = JobTileRect(job.settings, t);
     if (!tile || !RectsTouch(*scaled, *tile)) continue;
     const std::vector<FigurePoint> line = ClipSpansToTile(points.data(), points.size(), f.k, *tile);
     const int32_t tileRow = line[0].y;
@@ -188,7 +188,7 @@ int32_t PortraitScanList(PrintJob& job, const FigureCall& call, const ScanList& 
   if (!scaled) return 1;
   BrushUse brush(call, false);
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> tile = JobTileRect(job.settings, t);
     if (!tile || !RectsTouch(*scaled, *tile)) continue;
     const ScanList clipped = ClipScanList(scans, f.k, *tile, *tile);
     if (clipped.scans == 0) continue;
@@ -231,7 +231,7 @@ int32_t LandscapePosterPolyline(PrintJob& job, const FigureCall& call, const std
   const int16_t w = TurnedSheetWidth(job);
   const FigureAttributes pen{FigureForm::kPen, call.pen, nullptr, 0};
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> tile = JobTileRect(job.settings, t);
     if (!tile || !RectsTouch(*scaled, *tile)) continue;
     // The tile's printable part, from its own corner, and the enlarged clip
     // within it, both in enlarged page coordinates.
@@ -291,7 +291,7 @@ int32_t LandscapeScanline(PrintJob& job, const FigureCall& call) {
   const int16_t w = TurnedSheetWidth(job);
   BrushUse brush(call, true);
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> tile = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> tile = JobTileRect(job.settings, t);
     if (!tile || !RectsTouch(*scaled, *tile)) continue;
     const std::vector<FigurePoint> line = ClipSpansToTile(points.data(), points.size(), f.k, *tile);
     if (line.size() < 2) continue;
@@ -321,7 +321,7 @@ int32_t LandscapeScanList(PrintJob& job, const FigureCall& call, const ScanList&
   const int16_t w = TurnedSheetWidth(job);
   BrushUse brush(call, true);
   for (int t = 1; t <= f.tileCount; ++t) {
-    const std::optional<ShortRect> whole = TileRect(f.tileCount, t, f.pageWidth, f.pageHeight);
+    const std::optional<ShortRect> whole = JobTileRect(job.settings, t);
     if (!whole) continue;
     // Each tile's sheet prints the printable part of its own page-sized
     // rectangle: the limits are taken from the tile's corner, in the same

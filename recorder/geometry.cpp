@@ -262,6 +262,16 @@ std::optional<ShortRect> TileRect(uint16_t tileCount, int k, uint16_t pageWidth,
                    TruncI16((row + 1) * pageHeight)};
 }
 
+std::optional<ShortRect> JobTileRect(const JobSettings& settings, int k) {
+  int32_t width = settings.pageWidth(), height = settings.pageHeight();
+  if (settings.tileCount() > 1) {
+    const Margins m = GetMargins(settings);
+    width = std::max<int32_t>(1, width - m.left - m.right);
+    height = std::max<int32_t>(1, height - m.top - m.bottom);
+  }
+  return TileRect(settings.tileCount(), k, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+}
+
 std::optional<ShortRect> ScaleRect(const ShortRect& rect, uint16_t tileCount) {
   if (tileCount != 1 && tileCount != 4 && tileCount != 9) return std::nullopt;
   const int32_t m = TileScale(tileCount);

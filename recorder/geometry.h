@@ -216,4 +216,12 @@ inline std::optional<ShortRect> ClipLandscapePage(const ShortRect& rect, const J
   return ClipLandscapePage(rect, settings.pageWidth(), settings.clipExtentY(), GetMargins(settings));
 }
 
+// The part of the enlarged page that tile k (1-based) of the job shows. A
+// poster's tiles are as large as the printable part of a page, its extents
+// less the margins: each sheet prints its tile's part whole, and the
+// sheets' printable areas, butted together, show the enlarged page without
+// a strip lost at any seam. A page on a sheet of its own (one tile) keeps
+// its whole extent.
+std::optional<ShortRect> JobTileRect(const JobSettings& settings, int k);
+
 }  // namespace pelo

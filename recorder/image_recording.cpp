@@ -97,7 +97,7 @@ void ForEachPiece(PrintJob& job, const ShortRect& c, bool landscape, Fn&& fn) {
   const JobSettings& s = job.settings;
   const int32_t bandHeight = BandHeight(job);
   for (int k = 1; k <= s.tileCount(); ++k) {
-    const auto t = TileRect(s.tileCount(), k, s.pageWidth(), s.pageHeight());
+    const auto t = JobTileRect(s, k);
     if (!t || !RectsTouch(*t, c)) continue;
     const ShortRect q = ToTile(IntersectRects(*t, c), *t);
     const int32_t from = landscape ? q.left : q.top;

@@ -411,7 +411,7 @@ int32_t PosterText(PrintJob& job, const Run& page, bool portrait) {
   const Box enlargedClip{m * page.clip.left, m * page.clip.top, m * page.clip.right, m * page.clip.bottom};
   const int32_t x = m * page.x, y = m * page.y, cell = m * h;
   for (int t = 1; t <= s.tileCount(); ++t) {
-    const std::optional<ShortRect> tileRect = TileRect(s.tileCount(), t, s.pageWidth(), s.pageHeight());
+    const std::optional<ShortRect> tileRect = JobTileRect(s, t);
     if (!tileRect) continue;
     const Box tile = BoxOf(*tileRect);
     // The enlarged clip within the tile; a tile the run's cells or the clip

@@ -24,13 +24,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A job on Letter at 300 dpi, portrait, with margins of 5, 3, 5 and 10 mm,
-// the scaling library's functions bound.
+// A job on Letter at 300 dpi, portrait, with margins of 5, 3, 5 and 10 mm
+// (or none), the scaling library's functions bound.
 struct Job {
   q455::fakes::FakeRecorderPlatform fake;
   StartedJob started;
 
-  explicit Job(uint16_t pagesPerSheet, bool landscape = false, uint16_t tiles = 1) {
+  explicit Job(uint16_t pagesPerSheet, bool landscape = false, uint16_t tiles = 1, bool margins = true) {
     std::array<uint8_t, 112> block{};
     namespace off = settings_offset;
     StoreU16(block.data() + off::kClipExtentY, landscape ? 2550 : 3300);
@@ -42,10 +42,10 @@ struct Job {
     StoreU16(block.data() + off::kPaperSize, 1);
     StoreU16(block.data() + off::kPagesPerSheet, pagesPerSheet);
     StoreU16(block.data() + off::kTileCount, tiles);
-    StoreU16(block.data() + off::kMarginLeft, 5);
-    StoreU16(block.data() + off::kMarginTop, 3);
-    StoreU16(block.data() + off::kMarginRight, 5);
-    StoreU16(block.data() + off::kMarginBottom, 10);
+    StoreU16(block.data() + off::kMarginLeft, margins ? 5 : 0);
+    StoreU16(block.data() + off::kMarginTop, margins ? 3 : 0);
+    StoreU16(block.data() + off::kMarginRight, margins ? 5 : 0);
+    StoreU16(block.data() + off::kMarginBottom, margins ? 10 : 0);
     fake.loader.libraries[quenpix::kSystemPath] = quenpix::LinkedFunctions();
     started = StartDoc(block.data(), "end to end", fake.platform);
   }
@@ -129,8 +129,8 @@ TEST(EndToEnd, OnePageImageLandsUnchangedAtItsPlace) {
   const std::vector<Raster> sheets = job.Play();
   ASSERT_EQ(sheets.size(), 1u);
   const Raster& s = sheets[0];
-  EXPECT_EQ(s.width, 59 + 2550 + 59);
-  EXPECT_EQ(s.height, 35 + 3300 + 118);
+  EXPECT_EQ(s.width, 2550) << "the picture is the paper";
+  EXPECT_EQ(s.height, 3300);
   for (int32_t y = 0; y < dib.height; y += 7) {
     for (int32_t x = 0; x < dib.width; x += 3) {
       ASSERT_EQ(PixelOf(s, kOriginX + 100 + x, kOriginY + 200 + y), dib.at(x, y)) << x << ", " << y;
@@ -196,32 +196,35 @@ TEST(EndToEnd, LandscapePageComesBackTheRightWayRound) {
   const std::vector<Raster> pages = job.Play(nullptr, false);
   ASSERT_EQ(pages.size(), 1u);
   const Raster& p = pages[0];
-  EXPECT_EQ(p.width, 3300);
-  EXPECT_EQ(p.height, 2550);
+  // The printable area of the turned page: its margins, 5, 3, 5 and 10 mm,
+  // are 59, 35, 59 and 118 dots.
+  EXPECT_EQ(p.width, 3300 - 59 - 59);
+  EXPECT_EQ(p.height, 2550 - 35 - 118);
   for (int32_t y = 0; y < dib.height; y += 5)
     for (int32_t x = 0; x < dib.width; x += 11) ASSERT_EQ(PixelOf(p, 100 + x, 200 + y), dib.at(x, y)) << x << ", " << y;
   EXPECT_EQ(PixelOf(p, 100 + 899, 200 + 59), dib.at(899, 59));
   EXPECT_EQ(PixelOf(p, 99, 200), (std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF}));
 }
 
-// A 2 x 2 poster: each tile shows its quarter of the enlarged page; put
-// together, the image is twice its size at twice its place.
+// A 2 x 2 poster: each tile shows its quarter of the enlarged printable
+// page, 2550 - 59 - 59 by 3300 - 35 - 118 dots; the sheets' printable areas
+// put together show the image twice its size at twice its place.
 TEST(EndToEnd, PosterTilesPutTogetherShowTheEnlargedPage) {
   Job job(1, false, 4);
   const PhotoDib dib(40, 30);
   std::vector<uint8_t> page = {0, 0, 0, 0, 0xF6, 0x09, 0xE4, 0x0C};
   std::vector<uint8_t> drawMode(32, 0);
-  // Page x 1260 .. 1300 doubles to 2520 .. 2600, across the seam at 2550.
-  const DibitsCall call{1260, 100, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()};
+  // Page x 1200 .. 1240 doubles to 2400 .. 2480, across the seam at 2432.
+  const DibitsCall call{1200, 100, page.data(), drawMode.data(), dib.bits.data(), dib.info.data()};
   ASSERT_EQ(RecordDIBitsToDevice(job.job(), call), 1);
   const std::vector<Raster> pages = job.Play(nullptr, false);
   ASSERT_EQ(pages.size(), 1u);
   const Raster& p = pages[0];
-  EXPECT_EQ(p.width, 2 * 2550);
-  EXPECT_EQ(p.height, 2 * 3300);
-  for (int32_t y = 0; y < 2 * dib.height; y += 3)
-    for (int32_t x = 0; x < 2 * dib.width; x += 3)
-      ASSERT_EQ(PixelOf(p, 2520 + x, 200 + y), dib.at(x / 2, y / 2)) << x << ", " << y;
+  EXPECT_EQ(p.width, 2 * 2432);
+  EXPECT_EQ(p.height, 2 * 3147);
+  for (int32_t y = 0; y < 2 * dib.height; ++y)
+    for (int32_t x = 0; x < 2 * dib.width; ++x)
+      ASSERT_EQ(PixelOf(p, 2400 + x, 200 + y), dib.at(x / 2, y / 2)) << x << ", " << y;
 }
 
 // A filled area whose scans cross band edges (at 800, 2400 and, in one
@@ -229,7 +232,7 @@ TEST(EndToEnd, PosterTilesPutTogetherShowTheEnlargedPage) {
 // exactly on an edge: every row of it comes back painted, and nothing
 // beside it.
 TEST(EndToEnd, AreaAcrossBandEdgesComesBackWithEveryRow) {
-  Job job(1);
+  Job job(1, false, 1, false);  // no margins: the printable area is the page
   struct Scan {
     uint16_t top, bottom, left, right;
   };

@@ -19,13 +19,14 @@ using dump::test_streams::PutU16;
 using dump::test_streams::StreamBuilder;
 using Bytes = std::vector<uint8_t>;
 
-// A portrait page of 64 x 96 dots with margins left 2, top 3, right 4,
-// bottom 5: paper 70 x 104, the printable area from (2, 3).
+// A portrait page (the paper) of 70 x 104 dots with margins left 2, top 3,
+// right 4, bottom 5: the printable area of 64 x 96 from (2, 3), as wide as
+// the bands.
 Bytes Header(uint16_t sheets, uint16_t orientation = 1, uint16_t pagesPerSheet = 1) {
   Bytes h(114, 0);
-  PutU16(h, 0, 96);
-  PutU16(h, 4, 64);
-  PutU16(h, 6, 96);
+  PutU16(h, 0, 104);
+  PutU16(h, 4, 70);
+  PutU16(h, 6, 104);
   PutU16(h, 56, 300);
   PutU16(h, 60, orientation);
   PutU16(h, 84, pagesPerSheet);

@@ -18,13 +18,14 @@ using dump::test_streams::StreamBuilder;
 using Bytes = std::vector<uint8_t>;
 using Pixel = std::array<uint8_t, 3>;  // blue, green, red
 
-// A page of 64 x 96 dots with margins left 2, top 3, right 4, bottom 5:
-// paper 70 x 104, sheet (0, 0) at picture (2, 3). Bands of 48 rows.
+// A page (the paper) of 70 x 104 dots with margins left 2, top 3, right 4,
+// bottom 5: a printable area of 64 x 96 from picture (2, 3), sheet (0, 0).
+// Bands of 48 rows.
 Bytes Header(uint16_t orientation, uint16_t pagesPerSheet) {
   Bytes h(114, 0);
-  PutU16(h, 0, 96);
-  PutU16(h, 4, 64);
-  PutU16(h, 6, 96);
+  PutU16(h, 0, 104);
+  PutU16(h, 4, 70);
+  PutU16(h, 6, 104);
   PutU16(h, 56, 300);
   PutU16(h, 60, orientation);
   PutU16(h, 84, pagesPerSheet);

@@ -207,6 +207,7 @@ TEST_F(BlockTransferTest, BandWindowDecidesVisibility) {
 TEST_F(BlockTransferTest, PosterTransferGoesToEveryTileItTouches) {
   SettingsFields f;
   f.tileCount = 4;
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;  // tiles of the page's size
   PrintJob& job = Start(f);
   // Enlarged twice: (2400, 200) .. (2800, 300) straddles tiles 1 and 2.
   const auto header = BitmapHeader(0, 200, 50, 24);
@@ -243,19 +244,30 @@ TEST_F(BlockTransferTest, PosterTransferGoesToEveryTileItTouches) {
   EXPECT_EQ(std::vector<uint8_t>(lower.begin(), lower.begin() + 8), (Bytes().u16(200).u16(100).u16(400).u16(100).v));
 }
 
+// A poster's tiles are as large as the printable part of the page: with
+// margins of 5, 3, 5 and 10 mm, 2550 - 59 - 59 by 3300 - 35 - 118 = 2432 x
+// 3147 dots, so that no strip of the enlarged page falls into a margin.
 TEST_F(BlockTransferTest, PosterTransferAcrossTheSeamIsSharedByTheTilesAboveAndBelow) {
   SettingsFields f;
   f.tileCount = 4;
   PrintJob& job = Start(f);
-  // Rows 1600 .. 1700 enlarged: 3200 .. 3400, across tile 1's bottom at 3300.
+  // Rows 1550 .. 1650 enlarged: 3100 .. 3300, across tile 1's bottom at 3147.
   BitBltCall c;
-  c.x = 100, c.y = 1600, c.width = 200, c.height = 100, c.rop = kPatCopy;
+  c.x = 100, c.y = 1550, c.width = 200, c.height = 100, c.rop = kPatCopy;
   ASSERT_EQ(RecordBitBlt(job, c), 1);
-  const auto upper = PayloadOf(OnlyRecord(0, 4));
-  EXPECT_EQ(std::vector<uint8_t>(upper.begin(), upper.begin() + 8), (Bytes().u16(200).u16(3200).u16(400).u16(100).v));
+  const auto upper = PayloadOf(OnlyRecord(0, 3));
+  EXPECT_EQ(std::vector<uint8_t>(upper.begin(), upper.begin() + 8), (Bytes().u16(200).u16(3100).u16(400).u16(47).v));
   const auto lower = PayloadOf(OnlyRecord(2, 0));
-  EXPECT_EQ(std::vector<uint8_t>(lower.begin(), lower.begin() + 8), (Bytes().u16(200).u16(0).u16(400).u16(100).v));
+  EXPECT_EQ(std::vector<uint8_t>(lower.begin(), lower.begin() + 8), (Bytes().u16(200).u16(0).u16(400).u16(153).v));
   EXPECT_EQ(RecordsOnSheet(1) + RecordsOnSheet(3), 0u);
+
+  // Across the seam between the left and the right tiles at 2432.
+  PrintJob& next = Start(f);
+  c.x = 1200, c.y = 100, c.width = 40, c.height = 10;
+  ASSERT_EQ(RecordBitBlt(next, c), 1);
+  const auto left = PayloadOf(OnlyRecord(0, 0)), right = PayloadOf(OnlyRecord(1, 0));
+  EXPECT_EQ(std::vector<uint8_t>(left.begin(), left.begin() + 8), (Bytes().u16(2400).u16(200).u16(32).u16(20).v));
+  EXPECT_EQ(std::vector<uint8_t>(right.begin(), right.begin() + 8), (Bytes().u16(0).u16(200).u16(48).u16(20).v));
 }
 
 TEST_F(BlockTransferTest, LandscapeTransferIsCutAtTheBandsItCrosses) {
@@ -533,6 +545,7 @@ TEST_F(BlockTransferTest, StretchingTransferOnASheetOfSeveralPagesLandsInThePage
 TEST_F(BlockTransferTest, StretchingTransferOnAPosterGoesToEveryTileItTouches) {
   SettingsFields f;
   f.tileCount = 4;
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;  // tiles of the page's size
   PrintJob& job = Start(f);
   // Enlarged twice: (2400, 200) .. (2800, 300), across the seam at 2550.
   const std::vector<uint8_t> dst = Bytes().u16(1200).u16(100).u16(200).u16(50).v;

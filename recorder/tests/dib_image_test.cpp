@@ -275,6 +275,7 @@ TEST_F(DibImageTest, LandscapeMonochromeDibPutsItsFirstColourInTheTextColour) {
 TEST_F(DibImageTest, PosterPiecesAreStretchedImagesOnEveryTileTheyTouch) {
   SettingsFields f;
   f.tileCount = 4;
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;  // tiles of the page's size
   Start(f);
   const TestDib dib = GreyRampDib(10, 4);
   // Enlarged twice: page x 1270 .. 1280 becomes 2540 .. 2560, across the

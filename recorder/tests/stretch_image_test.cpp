@@ -356,8 +356,16 @@ TEST_F(StretchImageTest, MirroredSourceBoxIsMirroredWithinItself) {
 // the four tiles meet: tiles 1 and 2 show its rows 3198..3300 (bands 3 and
 // 4 of their sheets), tiles 3 and 4 its rows 3300..3302 (band 0). Each
 // piece is in its tile's own coordinates.
+// Without margins a poster's tiles are as large as the page; the pieces'
+// places below are worked out for tiles of 2550 x 3300 (3300 x 2550 in
+// landscape).
+SettingsFields WithoutMargins(SettingsFields f) {
+  f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;
+  return f;
+}
+
 TEST_F(StretchImageTest, PosterPiecesGoToEveryTileTheyTouchOnePerBand) {
-  PrintJob& job = Start(Portrait(1, 4));
+  PrintJob& job = Start(WithoutMargins(Portrait(1, 4)));
   Blocks b{NumberedColourDib(20, 104), Quad(0, 0, 20, 104), Quad(1270, 1599, 10, 52), Quad(0, 0, 2550, 3300)};
   ASSERT_EQ(RecordStretchDIB(job, b.call()), 1);
   // Displayed rows 0..2 are memory rows 102..103, rows 2..102 memory rows
@@ -448,15 +456,15 @@ TEST_F(StretchImageTest, LandscapePiecesAreTurnedWithTheirNeighbourColumn) {
 // (2602 doubled) leaves its rows 2..6, memory rows 3..0. Each tile's piece
 // takes the source rows of its own place on the enlarged page.
 TEST_F(StretchImageTest, LandscapePosterPiecesReadTheRowsOfTheirOwnTile) {
-  PrintJob& job = Start(Landscape(1, 4));
+  PrintJob& job = Start(WithoutMargins(Landscape(1, 4)));
   Blocks b{NumberedColourDib(20, 6), Quad(0, 0, 20, 6), Quad(1645, 1300, 10, 3), Quad(0, 1301, 3300, 2550)};
   ASSERT_EQ(RecordStretchDIB(job, b.call()), 1);
-  EXPECT_EQ(b.clip, Quad(0, 1301, 3182, 2397));
+  EXPECT_EQ(b.clip, Quad(0, 1301, 3300, 2550));
   // Tile rows 52..56; 10 columns each side, turned into 11 sheet rows of 4
   // pixels (stride 12). Tile 3's piece is in its last band (x 3290..3300).
   ExpectRecords({
-      {2, 4, StretchPayload(2397 - 56, 3290, 4, 10, 4, 10, TurnedRows(kNumbered, Join({Seq(9, 0), {0}}), Seq(0, 3)))},
-      {3, 0, StretchPayload(2397 - 56, 0, 4, 10, 4, 10, TurnedRows(kNumbered, Join({Seq(19, 10), {9}}), Seq(0, 3)))},
+      {2, 4, StretchPayload(2550 - 56, 3290, 4, 10, 4, 10, TurnedRows(kNumbered, Join({Seq(9, 0), {0}}), Seq(0, 3)))},
+      {3, 0, StretchPayload(2550 - 56, 0, 4, 10, 4, 10, TurnedRows(kNumbered, Join({Seq(19, 10), {9}}), Seq(0, 3)))},
   });
 }
 

@@ -249,6 +249,7 @@ class TextTest : public ::testing::Test {
   void Start(bool landscape, uint16_t tiles = 1) {
     SettingsFields f;
     f.tileCount = tiles;
+    if (tiles > 1) f.marginLeft = f.marginTop = f.marginRight = f.marginBottom = 0;  // tiles of the page's size
     if (landscape) {
       f.orientation = 2;
       f.pageWidth = 3300;

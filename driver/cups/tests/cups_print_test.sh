@@ -112,11 +112,12 @@ case "$case_name" in
     "$tools/pelo-render" --poster "$device" -o "$work/poster" >/dev/null || fail "pelo-render --poster failed"
     pages=$(find "$work/poster" -name 'page-*.png' | wc -l)
     [ "$pages" -eq 2 ] || fail "$pages poster pages, expected 2"
-    # Each page put together from its tiles is the page at twice its size,
-    # and every tile carries ink.
+    # Each page put together from its tiles' printable areas is the page's
+    # printable area (2362 x 3330) at twice its size, and every tile
+    # carries ink.
     for i in 1 2; do
       size=$(file -b "$work/poster/page-00$i.png" | sed -n 's/.* \([0-9]*\) x \([0-9]*\),.*/\1x\2/p')
-      [ "$size" = "4960x7014" ] || fail "poster page $i is $size, expected 4960x7014"
+      [ "$size" = "4724x6660" ] || fail "poster page $i is $size, expected 4724x6660"
     done
     for f in "$work"/sheets/sheet-*.png; do
       ink=$("$compare" ink "$f" 59 59 2362 3330)

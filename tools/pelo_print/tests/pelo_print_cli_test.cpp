@@ -185,7 +185,7 @@ TEST(PeloPrintCli, PicturesAreFittedAndCentredOnThePage) {
     upright.landscape = false;
     const SheetMap map{q455::driver::GeometryOf(upright), options.landscape};
     const RgbPicture sheet = FirstSheet(dir);
-    ASSERT_EQ(sheet.width, map.upright.paperWidth + map.upright.marginLeft + map.upright.marginRight);
+    ASSERT_EQ(sheet.width, map.upright.paperWidth) << "the picture is the paper";
 
     // Each quadrant's middle has its colour (grey pictures: the red
     // channel, on all three).

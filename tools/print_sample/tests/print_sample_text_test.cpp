@@ -66,7 +66,7 @@ TEST(PrintSampleText, EverySheetOfEveryArrangementHasText) {
       {"two-up landscape", {"--pages", "3", "--per-sheet", "2", "--landscape"}, 2, 2},
       {"four-up", {"--pages", "4", "--per-sheet", "4"}, 1, 1},
       {"six-up at 600 dpi", {"--pages", "6", "--per-sheet", "6", "--resolution", "600"}, 1, 1},
-      {"poster: the text lies in the upper half", {"--pages", "1", "--tiles", "4"}, 2, 4},
+      {"poster: the text in the upper half, its last lines on the lower right tile", {"--pages", "1", "--tiles", "4"}, 3, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
