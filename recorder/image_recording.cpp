@@ -227,15 +227,21 @@ void RecordStretchPieceLandscape(PrintJob& job, const Piece& pc, const Stretch& 
   KeepOneRow(s);
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
   const int32_t s0 = st.mirror ? -(st.src.y + st.src.height) : st.src.y + st.src.height;
+  // A mirrored read turns the rows it reads end for end: a piece that holds
+  // the box's rows y0 .. y0 + sh shows those of the box's other end, so it
+  // reads from row srcHeight - y0 - sh. (A piece of every row, as on a page
+  // of one tile, reads from row 0 either way.)
+  const int32_t y0 = s.top - st.src.y;
+  const int32_t rowFrom = st.mirror ? st.src.height - y0 - sh : y0;
   if (sw < 0 || sh < 0 ||
-      ExtractDibColumnsTopDown(st.dib, s.left, s.top - st.src.y, sw, sh, {}, s0) != ExtractResult::kOk) {
+      ExtractDibColumnsTopDown(st.dib, s.left, rowFrom, sw, sh, {}, s0) != ExtractResult::kOk) {
     return;
   }
   // Every byte the turn reads (sh rows of sw + 1 pixels) is extracted.
   const uint32_t workStride = ColourStride(sw + 1);
   const size_t workSize = static_cast<size_t>(workStride) * static_cast<size_t>(sh);
   uint8_t* work = job.work.extracted.Get(workSize);
-  if (ExtractDibColumnsTopDown(st.dib, s.left, s.top - st.src.y, sw, sh, {workStride, work, workSize}, s0) !=
+  if (ExtractDibColumnsTopDown(st.dib, s.left, rowFrom, sw, sh, {workStride, work, workSize}, s0) !=
       ExtractResult::kOk) {
     return;
   }

@@ -428,6 +428,17 @@ TEST_F(StretchImageTest, LandscapePiecesAreTurnedWithTheirNeighbourColumn) {
        Quad(700, 100, 5, 3),
        printable,
        {{0, 0, StretchPayload(2397 - 103, 700, 3, 5, 3, 5, TurnedRows(kNumbered, {4, 3, 2, 1, 0, 0}, {2, 1, 0}))}}},
+      // Mirrored and cut by the clip to page rows 101..102: the mirrored
+      // image shows memory rows 1 and 2 there, not the rows an upright
+      // image shows (1 and 0).
+      {"mirrored 24 bits, clip rows 101..103",
+       NumberedColourDib(5, 3),
+       Quad(0, 0, 5, 3),
+       Quad(700, 103, 5, -3),
+       Quad(700, 101, 705, 103),
+       Quad(700, 100, 5, 3),
+       Quad(700, 101, 705, 103),
+       {{0, 0, StretchPayload(2397 - 103, 700, 2, 5, 2, 5, TurnedRows(kNumbered, {4, 3, 2, 1, 0, 0}, {2, 1}))}}},
       // Page columns 795..805 cross the band boundary at sheet row 800.
       {"across a band boundary",
        NumberedColourDib(10, 2),
