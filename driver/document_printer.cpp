@@ -167,8 +167,9 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
 
   try {
     if (placement == Placement::kPaperPixels) {
-      // Image row y is page row y - marginTop; strips follow page rows in
-      // steps of kMaxStripRows, so a strip never crosses a band.
+      // Image row y is page row y - marginTop + pageY; strips follow page
+      // rows in steps of kMaxStripRows, so a strip never crosses a band
+      // (several pages per sheet cut the bands elsewhere anyway).
       const int32_t ml = geometry_.marginLeft, mt = geometry_.marginTop;
       const int32_t col0 = std::min(image.width, ml);
       const int32_t col1 = std::min(image.width, ml + geometry_.printableWidth);
@@ -191,7 +192,7 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
         for (const InkBox& ink : boxes) {
           const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
           const Dib dib = MakeDib(strip.data(), rowBytes, image.format, ink.left, ink.top, w, h);
-          const int32_t px = ink.left - ml, py = y + ink.top - mt;
+          const int32_t px = ink.left - ml + geometry_.pageX, py = y + ink.top - mt + geometry_.pageY;
           const auto clip = Shorts(px, py, px + w, py + h);
           if (recorder_.dibitsToDevice(Arg(px), Arg(py), 0, 0, Addr(clip), Addr(drawMode), Addr(dib.bits),
                                        Addr(dib.info), 0, 0, 0, 0) != 1) {
@@ -235,10 +236,13 @@ bool DocumentPrinter::DrawImage(const PageImage& image, RowSource& rows, int32_t
 }
 
 // Strips of source rows whose destinations follow each other without gap
-// or overlap, each cut to the printable area.
+// or overlap, each cut to the printable area. The destination is given from
+// the printable area's corner.
 bool DocumentPrinter::DrawStretched(const PageImage& image, RowSource& rows, int64_t dx, int64_t dy, int64_t dw,
                                     int64_t dh, const std::string& page) {
-  const int64_t pw = geometry_.printableWidth, ph = geometry_.printableHeight;
+  dx += geometry_.pageX, dy += geometry_.pageY;
+  const int64_t px = geometry_.pageX, py = geometry_.pageY;
+  const int64_t pw = px + geometry_.printableWidth, ph = py + geometry_.printableHeight;
   const int64_t h = image.height;
   const size_t rowBytes = static_cast<size_t>(image.width) * BytesPerPixel(image.format);
   const std::array<uint8_t, 32> drawMode{};
@@ -252,7 +256,7 @@ bool DocumentPrinter::DrawStretched(const PageImage& image, RowSource& rows, int
     const int32_t count = static_cast<int32_t>(r1 - r0);
     if (!rows.ReadRows(strip.data(), count)) return Fail(page + ": the image's rows could not be read");
     const int64_t y0 = dy + r0 * dh / h, y1 = dy + r1 * dh / h;
-    const int64_t cx0 = std::max<int64_t>(0, dx), cy0 = std::max<int64_t>(0, y0);
+    const int64_t cx0 = std::max<int64_t>(px, dx), cy0 = std::max<int64_t>(py, y0);
     const int64_t cx1 = std::min(pw, dx + dw), cy1 = std::min(ph, y1);
     if (y1 > y0 && cx1 > cx0 && cy1 > cy0 && !IsWhite(strip.data(), rowBytes * static_cast<size_t>(count))) {
       const Dib dib = MakeDib(strip.data(), rowBytes, image.format, 0, 0, image.width, count);

@@ -160,6 +160,7 @@ PageGeometry GeometryOf(const PrintOptions& o) {
   }
   g.printableWidth = std::max(0, g.paperWidth - g.marginLeft - g.marginRight);
   g.printableHeight = std::max(0, g.paperHeight - g.marginTop - g.marginBottom);
+  if (o.pagesPerSheet != 1) g.pageX = g.marginLeft, g.pageY = g.marginTop;
   return g;
 }
 
@@ -208,8 +209,10 @@ SettingsResult MakeJobSettings(const PrintOptions& o) {
   s.SetU16(off::kPaperSize, o.paper->code);
   s.SetU16(off::kPagesPerSheet, o.pagesPerSheet);
   s.SetU16(off::kTileCount, o.posterTiles);
-  // Millimetres, in the order of the page's orientation.
-  const MarginsMm& m = o.margins;
+  // Millimetres, in the order of the page's orientation. Several pages per
+  // sheet: none, the sheet is laid out by the printer's cell table from the
+  // paper's corner (see PageGeometry).
+  const MarginsMm m = o.pagesPerSheet == 1 ? o.margins : MarginsMm{0, 0, 0, 0};
   if (o.landscape) {
     pelo::SetMargins(s, {m.top, m.right, m.bottom, m.left});
   } else {

@@ -66,11 +66,25 @@ std::string SetOption(PrintOptions& options, std::string_view name, std::string_
 
 // The paper and its printable area, in dots at the job's resolution, in the
 // page's own orientation (a landscape page has the paper's length as its
-// width). Page point (0, 0) is paper point (marginLeft, marginTop).
+// width).
+//
+// One page per sheet: page point (0, 0) is paper point (marginLeft,
+// marginTop), the printable area's corner, where the printer puts sheet
+// point (0, 0).
+//
+// Several pages per sheet: the printer lays the pages out over the whole
+// paper with its own cell table, whose cells are placed against the
+// paper's width and length with a border of their own, so the job's header
+// carries no margins and sheet point (0, 0) is the paper's corner. Each page
+// is then a whole paper shrunk into its cell, and page point (0, 0) is that
+// paper's corner: the driver draws the page's printable area at (pageX,
+// pageY) = (marginLeft, marginTop), so every page keeps its margins inside
+// its cell and nothing it holds lands outside the paper.
 struct PageGeometry {
   int32_t paperWidth = 0, paperHeight = 0;  // also the settings block's page extents
   int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
   int32_t printableWidth = 0, printableHeight = 0;  // paper less margins: where the driver draws
+  int32_t pageX = 0, pageY = 0;  // the printable area's corner in page coordinates
 };
 PageGeometry GeometryOf(const PrintOptions& options);
 

@@ -2,11 +2,15 @@
 // is the in-memory fake: the spool document each arrangement produces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "driver/document_printer.h"
 #include "platform/fakes/fake_recorder_platform.h"
+#include "playback/renderer.h"
 #include "recorder/bytes.h"
+#include "recorder/geometry.h"
 #include "spool/spool_reader.h"
 
 namespace q455 {
@@ -171,6 +175,82 @@ TEST_F(ThroughRecorder, ArrangementsGiveTheSheetsTheRecorderMakesOfThem) {
     EXPECT_EQ(sheets, k.sheetOfEachImage);
     if (!k.lefts.empty()) {
       EXPECT_EQ(lefts, k.lefts);
+    }
+  }
+}
+
+// Pages that share a sheet are whole papers shrunk into the printer's
+// cells, which lie on the paper from its corner: a page whose frame runs
+// around its printable area (the paper less the margins, where its content
+// may reach) keeps the whole frame on the sheet's printable area, in every
+// arrangement, portrait and landscape. Each frame's four sides are found
+// drawn where the cell puts them.
+TEST_F(ThroughRecorder, PagesSharingASheetKeepTheirWholeFrameOnThePrintableArea) {
+  for (const char* perSheet : {"2", "4", "6"}) {
+    for (const bool landscape : {false, true}) {
+      SCOPED_TRACE(std::string(perSheet) + (landscape ? " per sheet, landscape" : " per sheet, portrait"));
+      SetUp();
+      PrintOptions o;
+      EXPECT_EQ(SetOption(o, "PagesPerSheet", perSheet), "");
+      o.landscape = landscape;
+      const PageGeometry g = GeometryOf(o);
+      DocumentPrinter printer(driver::LinkedPelo32(), o);
+      ASSERT_TRUE(printer.Start()) << printer.error();
+      const int pages = std::stoi(perSheet);
+      for (int n = 0; n < pages; ++n) {
+        Pixels page(g.paperWidth, g.paperHeight);
+        const int32_t l = g.marginLeft, t = g.marginTop, w = g.printableWidth, h = g.printableHeight;
+        page.Box(l, t, w, 8, 0, 0, 0);
+        page.Box(l, t + h - 8, w, 8, 0, 0, 0);
+        page.Box(l, t, 8, h, 0, 0, 0);
+        page.Box(l + w - 8, t, 8, h, 0, 0, 0);
+        ASSERT_TRUE(printer.PrintPage(page.image, page, Placement::kPaperPixels)) << printer.error();
+      }
+      ASSERT_TRUE(printer.Finish()) << printer.error();
+
+      std::vector<pelo::playback::Raster> sheets;
+      pelo::playback::SheetFrame frame;
+      const pelo::playback::RenderResult r =
+          pelo::playback::RenderSpool(Spooler().written, [&](const pelo::playback::RenderedSheet& s) {
+            sheets.push_back(s.picture);
+            frame = s.frame;
+            return true;
+          });
+      ASSERT_TRUE(r.check.ok) << r.check.message;
+      ASSERT_EQ(sheets.size(), 1u);
+      const pelo::playback::Raster& sheet = sheets[0];
+      // The printable area the header gives: all of the paper.
+      EXPECT_EQ(frame.originX, 0);
+      EXPECT_EQ(frame.originY, 0);
+      EXPECT_EQ(frame.printableWidth, sheet.width);
+      EXPECT_EQ(frame.printableHeight, sheet.height);
+      const auto inked = [&](int32_t x, int32_t y) {
+        for (int32_t j = std::max(0, y - 3); j <= std::min(sheet.height - 1, y + 3); ++j)
+          for (int32_t i = std::max(0, x - 3); i <= std::min(sheet.width - 1, x + 3); ++i)
+            if (sheet.Row(j)[3 * i] < 128) return true;
+        return false;
+      };
+      for (uint16_t cell = 1; cell <= pages; ++cell) {
+        SCOPED_TRACE("page " + std::to_string(cell));
+        const auto cellFrame = pelo::CellFrameFor(printer.settings(), cell);
+        const auto placement = pelo::PlacementFor(printer.settings().orientation(), printer.settings().pagesPerSheet());
+        ASSERT_TRUE(cellFrame && placement);
+        const pelo::ShortRect box = pelo::Place(
+            *placement,
+            pelo::ShortRect{static_cast<int16_t>(g.marginLeft), static_cast<int16_t>(g.marginTop),
+                            static_cast<int16_t>(g.marginLeft + g.printableWidth),
+                            static_cast<int16_t>(g.marginTop + g.printableHeight)},
+            *cellFrame);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, sheet.width);
+        EXPECT_LE(box.bottom, sheet.height);
+        const int32_t midX = (box.left + box.right) / 2, midY = (box.top + box.bottom) / 2;
+        EXPECT_TRUE(inked(box.left + 1, midY)) << "left side";
+        EXPECT_TRUE(inked(box.right - 2, midY)) << "right side";
+        EXPECT_TRUE(inked(midX, box.top + 1)) << "top side";
+        EXPECT_TRUE(inked(midX, box.bottom - 2)) << "bottom side";
+      }
     }
   }
 }

@@ -654,13 +654,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pelo-print-sample: %s\n", printer.error().c_str());
     return 1;
   }
-  const pelo::JobSettings& s = printer.settings();
+  // The page the sample draws on, from its corner: the printable area when
+  // a page has its sheet (or a poster's sheets) to itself, the whole paper
+  // when it shares a sheet (see PageGeometry). The drawing keeps 150 dots
+  // (at 300 dpi) from the page's edges either way, more than any margin.
+  const q455::driver::PageGeometry& g = printer.geometry();
+  const auto pageWidth = static_cast<uint16_t>(o.pagesPerSheet == 1 ? g.printableWidth : g.paperWidth);
+  const auto pageHeight = static_cast<uint16_t>(o.pagesPerSheet == 1 ? g.printableHeight : g.paperHeight);
   const Artwork art;
   const Artwork::Dib photo = Artwork::Photo(o.dibDepth);
   for (int page = 1; page <= o.pages; ++page) {
-    DrawPage(art, photo, page, f, s.pageWidth(), s.pageHeight());
-    const auto windows = BandWindows(f, s.pageWidth(), s.pageHeight(), o.landscape && o.pagesPerSheet == 1);
-    DrawFigures(art, page, f, s.pageWidth(), s.pageHeight(), windows);
+    DrawPage(art, photo, page, f, pageWidth, pageHeight);
+    const auto windows = BandWindows(f, pageWidth, pageHeight, o.landscape && o.pagesPerSheet == 1);
+    DrawFigures(art, page, f, pageWidth, pageHeight, windows);
     DrawText(fonts, page, f, windows);
     if (!printer.EndPage()) {
       std::fprintf(stderr, "pelo-print-sample: %s\n", printer.error().c_str());

@@ -83,21 +83,21 @@ case "$case_name" in
   4up)
     [ "$sheets" -eq 1 ] || fail "$sheets sheets, expected 1"
     # Two pages fill the top row of the 2 x 2 grid; the bottom row is blank.
-    half_w=$((2362 / 2)) half_h=$((3330 / 2))
-    left=$("$compare" ink "$work/sheets/sheet-001.png" 59 59 $half_w $half_h)
-    right=$("$compare" ink "$work/sheets/sheet-001.png" $((59 + half_w)) 59 $half_w $half_h)
-    bottom=$("$compare" ink "$work/sheets/sheet-001.png" 59 $((59 + half_h)) 2362 $half_h)
+    half_w=$((2480 / 2)) half_h=$((3507 / 2))
+    left=$("$compare" ink "$work/sheets/sheet-001.png" 0 0 $half_w $half_h)
+    right=$("$compare" ink "$work/sheets/sheet-001.png" $half_w 0 $half_w $half_h)
+    bottom=$("$compare" ink "$work/sheets/sheet-001.png" 0 $half_h 2480 $half_h)
     awk -v l="$left" -v r="$right" -v b="$bottom" 'BEGIN { exit !(l > 0.01 && r > 0.01 && b < 0.0001) }' ||
       fail "4-up ink top-left $left, top-right $right, bottom $bottom"
-    # Each cell holds its page scaled into the cell: A4 4-up cells are
-    # 1198 x 1687 dots at (21, 13) and (1261, 13) of the sheet, which lies
-    # at the margins' offset (59, 59) on the paper. The page's printable
-    # area (2362 x 3330 from page point 0, 0: paper 59, 59) fills the
-    # cell's first 1141 x 1601 dots. Scaling differs from pdftoppm's area
-    # sampling, so the limit is wider than for whole pages; 3 dots off
-    # must still fail.
+    # Each cell holds its page, the whole paper, scaled into the cell: A4
+    # 4-up cells are 1198 x 1687 dots at (21, 13) and (1261, 13) of the
+    # sheet, which carries no margins and starts at the paper's corner. The
+    # page's printable area (2362 x 3330 at paper 59, 59) shrinks to 1141 x
+    # 1601 dots at its place in the cell, 29 and 28 dots in. Scaling differs
+    # from pdftoppm's area sampling, so the limit is wider than for whole
+    # pages; 3 dots off must still fail.
     cell_w=$((1198 * 2362 / 2480)) cell_h=$((1687 * 3330 / 3507))
-    for c in "1 80 72" "2 1320 72"; do
+    for c in "1 50 41" "2 1290 41"; do
       read -r page x y <<<"$c"
       "$compare" diff "$work/sheets/sheet-001.png" "$work/page-$page.png" 7 $x $y $cell_w $cell_h "${area[@]}" ||
         fail "cell $page does not look like page $page"

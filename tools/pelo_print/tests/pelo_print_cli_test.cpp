@@ -285,9 +285,11 @@ TEST(PeloPrintCli, PdfPagesPrintAsPdftoppmDrawsThem) {
   }
   // Four per sheet, hand-worked cells of the A4 column of the paper table
   // (rows 6, 7, 8, 9, 15, 17, 18 = 7, 19, 1198, 1687, 20, 40, 40): cell 1 at
-  // (40 - 19, 20 - 7), cell 2 at (2480 - 40 - 1198 + 19, 20 - 7), each
-  // 1198 x 1687 for the 2480 x 3507 page, so the printable area shrinks to
-  // 1198 * 2362 / 2480 x 1687 * 3330 / 3507.
+  // (40 - 19, 20 - 7), cell 2 at (2480 - 40 - 1198 + 19, 20 - 7) from the
+  // paper's corner (the sheet carries no margins), each 1198 x 1687 for the
+  // 2480 x 3507 page. The page's printable area keeps its place on the page:
+  // it shrinks to 1198 * 2362 / 2480 x 1687 * 3330 / 3507 at the margins
+  // shrunk the same way.
   {
     const fs::path dir = WorkDir();
     const ProgramRun run = PeloPrint(dir, {"--per-sheet", "4", pdf});
@@ -303,12 +305,14 @@ TEST(PeloPrintCli, PdfPagesPrintAsPdftoppmDrawsThem) {
           Crop(page, g.marginLeft, g.marginTop, g.printableWidth, g.printableHeight), w, h);
       ASSERT_EQ(want.width, w);
       // The recorder's scaler is sharper than area averaging: the page
-      // matches loosely, and best at its own place, not a dot beside it.
-      const int x = g.marginLeft + cellX[p - 1], y = g.marginTop + cellY;
+      // matches loosely, and best at its own place (the margins shrunk,
+      // rounded to the nearest dot: 28.5 and 28.4 here, so the place lies
+      // between dots across), not two dots beside it.
+      const int x = cellX[p - 1] + (g.marginLeft * 1198 + 1240) / 2480, y = cellY + (g.marginTop * 1687 + 1753) / 3507;
       const Difference d = Compare(sheet, x, y, want);
       EXPECT_LT(d.mean, 6.0);
       EXPECT_LT(d.farShare, 0.05);
-      for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+      for (const auto& [dx, dy] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}}) {
         EXPECT_GT(Compare(sheet, x + dx, y + dy, want).mean, d.mean + 0.2) << dx << "," << dy;
       }
     }
