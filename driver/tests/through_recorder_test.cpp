@@ -190,8 +190,7 @@ TEST_F(ThroughRecorder, PagesSharingASheetKeepTheirWholeFrameOnThePrintableArea)
     for (const bool landscape : {false, true}) {
       SCOPED_TRACE(std::string(perSheet) + (landscape ? " per sheet, landscape" : " per sheet, portrait"));
       SetUp();
-      PrintOptions o;
-      EXPECT_EQ(SetOption(o, "PagesPerSheet", perSheet), "");
+      PrintOptions o = A6(perSheet);
       o.landscape = landscape;
       const PageGeometry g = GeometryOf(o);
       DocumentPrinter printer(driver::LinkedPelo32(), o);

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "playback/page_view.h"
+#include "playback/picture_io.h"
 #include "playback/renderer.h"
 #include "spool/spool_reader.h"
 #include "tools/tests/program_run.h"
@@ -80,22 +83,6 @@ Raster PrintedPage(const fs::path& stream) {
   return result.frame.tileCount > 1 ? poster.picture : page;
 }
 
-// The picture made m times smaller, every m x m block averaged.
-Raster Reduced(const Raster& big, int m) {
-  Raster small(big.width / m, big.height / m);
-  for (int32_t y = 0; y < small.height; ++y) {
-    for (int32_t x = 0; x < small.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < m; ++dy)
-          for (int dx = 0; dx < m; ++dx) sum += big.Row(y * m + dy)[3 * (x * m + dx) + c];
-        small.Row(y)[3 * x + c] = static_cast<uint8_t>((sum + m * m / 2) / (m * m));
-      }
-    }
-  }
-  return small;
-}
-
 // The share of pixels in which some channel differs by more than 64.
 double FarOff(const Raster& a, const Raster& b) {
   size_t off = 0;
@@ -127,6 +114,8 @@ struct Case {
   bool landscape;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class PosterWhole : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PosterWhole, PutTogetherFromPrintableAreasItIsThePageEnlarged) {
@@ -140,7 +129,8 @@ TEST_P(PosterWhole, PutTogetherFromPrintableAreasItIsThePageEnlarged) {
         PrintedPage(Print(c.document, tiles, c.landscape, WorkDir(std::string(c.name) + "-" + std::to_string(tiles))));
     ASSERT_EQ(poster.width, m * single.width);
     ASSERT_EQ(poster.height, m * single.height);
-    const double off = FarOff(Reduced(poster, m), single);
+    // Brought back to the page's size by area averaging, m x m dots each.
+    const double off = FarOff(pelo::playback::Downscale(poster, single.width, single.height), single);
     std::cout << c.name << ", " << m << " x " << m << ": " << off * 100 << " % of the pixels off by more than 64\n";
     RecordProperty(std::to_string(m) + "x" + std::to_string(m), std::to_string(off));
     EXPECT_LE(off, 0.01);
