@@ -122,13 +122,18 @@ class CellTextRecorder {
     const uint16_t x = TruncU16(cell.x + MulDiv(run_.x, cell.width, frame_.pageWidth));
     const int32_t end = int32_t{t0} + s;
 
-    // Scaled widths and advances are the same in every band.
+    // Scaled widths and advances are the same in every band. A glyph
+    // scaled wider than the sheet fits nowhere on it: its entry keeps its
+    // advance and records no pixels (width 0).
     std::vector<uint16_t> widths(glyphs_.size());
     std::vector<int16_t> advances(glyphs_.size());
     uint32_t widestSource = 0;
+    const int32_t sheetWidth = bands_.empty() ? 0 : bands_.front().width;
     for (size_t k = 0; k < glyphs_.size(); ++k) {
-      const RunGlyph& g = glyphs_[k];
-      widths[k] = TruncU16(MulDiv(static_cast<int32_t>(g.glyph.width), cell.width, frame_.pageWidth));
+      RunGlyph& g = glyphs_[k];
+      const int32_t scaled = MulDiv(static_cast<int32_t>(g.glyph.width), cell.width, frame_.pageWidth);
+      if (scaled > sheetWidth) g.image = nullptr;
+      widths[k] = scaled > sheetWidth ? uint16_t{0} : TruncU16(scaled);
       advances[k] =
           run_.charWidths != nullptr ? TruncI16(MulDiv(g.advance, cell.width, frame_.pageWidth)) : TruncI16(widths[k]);
       if (g.image != nullptr) widestSource = std::max(widestSource, GlyphStride(g.glyph.width));
@@ -203,10 +208,18 @@ class CellTextRecorder {
     const int32_t extentDiv = portrait ? wp : hp;
     const int32_t advanceNum = portrait ? cell.height : cell.width;
 
+    // The run's rows become sheet columns: scaled wider than the sheet,
+    // they fit nowhere on it, and nothing is recorded. A glyph scaled longer
+    // than the sheet likewise fits in no band run: its pieces are left out,
+    // its advance is kept.
+    const int32_t sheetWidth = bands_.empty() ? 0 : bands_.front().width;
+    const int32_t sheetLength = bands_.empty() ? 0 : bands_.back().bottom;
+    if (MulDiv(portrait ? cell.width : cell.height, len_, hp) > sheetWidth) return;
     std::vector<uint8_t> turned;
     for (const RunGlyph& g : glyphs_) {
-      const uint16_t extent = TruncU16(MulDiv(static_cast<int32_t>(g.glyph.width), extentNum, extentDiv));
-      RecordTurnedGlyph(g, start, extent, extentDiv, x, width, turned);
+      const int32_t scaled = MulDiv(static_cast<int32_t>(g.glyph.width), extentNum, extentDiv);
+      const uint16_t extent = TruncU16(scaled);
+      if (scaled <= sheetLength) RecordTurnedGlyph(g, start, extent, extentDiv, x, width, turned);
       const int32_t step = run_.charWidths != nullptr ? MulDiv(g.advance, advanceNum, wp) : extent;
       start = TruncU16(start + step);
     }

@@ -591,6 +591,22 @@ TEST_F(TextCellsTest, WithoutTheScalingLibraryEveryPixelIsZero) {
 
 constexpr Layout kPortrait2{"portrait 2-up Letter", 1, 2, 1, 2550, 3300};
 
+// Page extents far smaller than the cell enlarge the glyphs past the sheet:
+// what is wider (upright) or whose rows run wider across the sheet (turned)
+// than the sheet itself fits nowhere on it. An upright entry keeps its
+// place with width 0 and no pixels; a turned run records nothing.
+TEST_F(TextCellsTest, GlyphsScaledPastTheSheetFitNowhere) {
+  constexpr Layout kNarrowPage{"portrait 4-up, a page 1 dot wide", 1, 4, 1, 1, 1536};
+  constexpr Layout kShortPage{"portrait 2-up, a page 1 dot high", 1, 2, 1, 1621, 1};
+  Check({
+      // x 40 + 10 x 1195; every glyph 1195 times its width, past 2550.
+      {"upright", kNarrowPage, Scaler::kReal, SmallFont(), {"AB", 10, 20},
+       {{0, TextRecord(11990, 34, 4, {{0, 0, {}}, {0, 0, {}}})}}},
+      // The run's 4 rows turn into 2087 x 4 sheet columns.
+      {"turned", kShortPage, Scaler::kReal, SmallFont(), {"AB", 10, 0}, {}},
+  });
+}
+
 TEST_F(TextCellsTest, RunsWithNothingToRecordAreHandled) {
   const std::vector<Case> cases = {
       {"rows 20..24 end at the window's top",
