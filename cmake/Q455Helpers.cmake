@@ -1,12 +1,16 @@
-# q455_add_test(<name> SOURCES ... [LIBS ...] [THREADS])
+# q455_add_test(<name> SOURCES ... [LIBS ...] [THREADS] [WHOLE_PAGES])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
 # THREADS marks tests of code that runs on more than one thread: they carry
 # the label "threads", which the ThreadSanitizer build builds and runs.
+# WHOLE_PAGES marks tests that print whole pages through the programs and
+# compare the pictures: they carry the label "whole_pages", and the
+# sanitizer build, whose checks the same code meets in the unit tests and
+# the fuzz targets' inputs, leaves them to the host build.
 function(q455_add_test name)
   if(NOT Q455_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS;WHOLE_PAGES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   q455_test_code(${name})
@@ -14,6 +18,9 @@ function(q455_add_test name)
   if(ARG_THREADS)
     set(labels threads)
     q455_threaded_test_targets(${name})
+  endif()
+  if(ARG_WHOLE_PAGES)
+    list(APPEND labels whole_pages)
   endif()
   if(Q455_WINE)
     # Under Wine each start costs a good part of a second: one CTest entry
