@@ -204,6 +204,16 @@ TEST_F(BlockTransferTest, BandWindowDecidesVisibility) {
   EXPECT_EQ(OnlyRecord(0, 0).length, 283u) << "the whole transfer goes to the band of its top row";
 }
 
+// A transfer that starts above the page keeps the rows on it: they start at
+// row 0 of the sheet.
+TEST_F(BlockTransferTest, TransferStartingAboveThePageKeepsItsRowsOnThePage) {
+  PrintJob& job = Start({});
+  BitBltCall c;
+  c.x = 100, c.y = -10, c.width = 20, c.height = 30, c.rop = kPatCopy;
+  ASSERT_EQ(RecordBitBlt(job, c), 1);
+  EXPECT_EQ(PayloadOf(OnlyRecord(0, 0)), Payload(100, 0, 20, 20, kPatCopy, {}, std::nullopt));
+}
+
 TEST_F(BlockTransferTest, PosterTransferGoesToEveryTileItTouches) {
   SettingsFields f;
   f.tileCount = 4;
