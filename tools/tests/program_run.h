@@ -26,6 +26,17 @@ struct ProgramRun {
   std::string err;
 };
 
+// Empties `dir` and makes it a root of the host's folders for a program
+// under test: the scaling library in windows/system32 and the printer
+// folder printers/Q455. Returns `dir`.
+inline std::filesystem::path MakeProgramRoot(const std::filesystem::path& dir, const std::filesystem::path& scaler) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "root" / "windows" / "system32");
+  std::filesystem::create_directories(dir / "root" / "printers" / "Q455");
+  std::filesystem::copy_file(scaler, dir / "root" / "windows" / "system32" / scaler.filename());
+  return dir;
+}
+
 inline std::string ReadText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -32,13 +32,7 @@ using q455::testing::SpawnProgram;
 
 // A fresh root with the scaling library and the printer folder Q455.
 fs::path WorkDir(const std::string& name) {
-  const fs::path dir = fs::path(PELO_PRINT_TEST_WORK_DIR) / "poster" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir / "root" / "windows" / "system32");
-  fs::create_directories(dir / "root" / "printers" / "Q455");
-  const fs::path scaler(Q455_QUENPIX_LIBRARY);
-  fs::copy_file(scaler, dir / "root" / "windows" / "system32" / scaler.filename());
-  return dir;
+  return q455::testing::MakeProgramRoot(fs::path(PELO_PRINT_TEST_WORK_DIR) / "poster" / name, Q455_QUENPIX_LIBRARY);
 }
 
 enum class Document { kSample, kPdf };

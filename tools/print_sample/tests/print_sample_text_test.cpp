@@ -22,13 +22,7 @@ namespace fs = std::filesystem;
 // A fresh root with the scaling library and one printer folder.
 fs::path WorkRoot() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(PRINT_SAMPLE_TEST_WORK_DIR) / "text_test" / info->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir / "root" / "windows" / "system32");
-  fs::create_directories(dir / "root" / "printers" / "Q455");
-  const fs::path scaler(Q455_QUENPIX_LIBRARY);
-  fs::copy_file(scaler, dir / "root" / "windows" / "system32" / scaler.filename());
-  return dir;
+  return q455::testing::MakeProgramRoot(fs::path(PRINT_SAMPLE_TEST_WORK_DIR) / "text_test" / info->name(), Q455_QUENPIX_LIBRARY);
 }
 
 using SampleRun = q455::testing::ProgramRun;
