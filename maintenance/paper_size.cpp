@@ -68,8 +68,12 @@ bool PaperSizeController::OnSpinDelta(q455::DialogWindow& window, int spinId, in
 void PaperSizeController::OnCommand(q455::DialogWindow& window, int id, int notificationCode) {
   if (id != kPaperOkButton || notificationCode != q455::dialog::kBnClicked) return;
   std::array<int, 2> read = stored_;
-  if (!ReadNumberFields(window, kFields, read, texts_)) return;
+  const bool inRange = ReadNumberFields(window, kFields, read, texts_);
+  // What OK read is the fields' stored value even when the check refuses
+  // it: the next spin step starts from the typed number, and a step on the
+  // other field writes it back unchanged.
   stored_ = read;
+  if (!inRange) return;
   size_ = read;
   window.EndDialog(q455::dialog::kIdOk);
 }

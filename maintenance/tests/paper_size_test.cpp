@@ -101,6 +101,28 @@ TEST_F(PaperSizeTest, SpinStepsStartFromTheStoredValueAndStayInRange) {
   EXPECT_EQ(OnlyRun().Control(kWidthSpin)->position, 215);
 }
 
+TEST_F(PaperSizeTest, ARefusedOkKeepsWhatWasTypedForTheNextSpinStep) {
+  // OK reads 180 and 300 and refuses the length. The width's step starts
+  // from 180 and writes the typed 300 back; the length's step starts from
+  // 300 and stops at its limit, leaving the width at 181.
+  EXPECT_EQ(Run(150, 250,
+                "type 1103 \"180\"\ntype 1105 \"300\"\nclick 1098\n"
+                "expect-message \"Please enter a number from 148 to 297.\"\n"
+                "spin 1104 up\nexpect-text 1103 \"181\"\nexpect-text 1105 \"300\"\n"
+                "spin 1106 up\nexpect-text 1105 \"297\"\nexpect-text 1103 \"181\"\nclick 1098\n"),
+            1);
+  EXPECT_FALSE(fakes->dialogs.failed()) << fakes->errors.str();
+  EXPECT_EQ(request, Words(181, 297, 1));
+  // An edit left without a number keeps its stored value for the step.
+  EXPECT_EQ(Run(150, 250,
+                "type 1103 \"\"\ntype 1105 \"200\"\nclick 1098\n"
+                "expect-message \"Please enter a number from 105 to 215.\"\n"
+                "spin 1104 down\nexpect-text 1103 \"149\"\nexpect-text 1105 \"200\"\nclick 1098\n"),
+            1);
+  EXPECT_FALSE(fakes->dialogs.failed()) << fakes->errors.str();
+  EXPECT_EQ(request, Words(149, 200, 1));
+}
+
 TEST_F(PaperSizeTest, EnterLimitsTheValuesWritesThemBackAndKeepsTheDialogOpen) {
   EXPECT_EQ(Run(200, 250,
                 "type 1103 \"300\"\ntype 1105 \"100\"\nenter\nexpect-message \"Please enter a number from 105 to "
