@@ -1,5 +1,6 @@
 #include "maintenance/version_info.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,16 +57,19 @@ char AsciiLower(uint32_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c 
 
 // ---- VS_VERSIONINFO ------------------------------------------------------
 //
-// Every block: wLength (the whole block, children included), wValueLength,
-// wType (1: the value is text, its length in characters; 0: binary, in
-// bytes), szKey (UTF-16, zero-terminated), padding to 4 bytes, the value,
-// padding to 4 bytes, the children (each starting 4-byte aligned) up to
-// wLength. Offsets here are relative to the block's start, which the
-// resource puts on a 4-byte boundary.
+// Every block of a 32-bit file: wLength (the whole block, children
+// included), wValueLength, wType (1: the value is text, its length in
+// characters; 0: binary, in bytes), szKey (UTF-16, zero-terminated),
+// padding to 4 bytes, the value, padding to 4 bytes, the children (each
+// starting 4-byte aligned) up to wLength. A 16-bit file's blocks have no
+// wType, their keys and text values are 8-bit, and wValueLength counts
+// bytes. Offsets here are relative to the block's start, which the resource
+// puts on a 4-byte boundary.
 
-constexpr uint64_t kBlockHeaderSize = 6;
+enum class BlockKind { kWide, kNarrow };
 
 struct Block {
+  BlockKind kind = BlockKind::kWide;
   uint64_t start = 0;
   uint64_t end = 0;  // start + wLength
   uint16_t valueLength = 0;
@@ -75,33 +79,45 @@ struct Block {
   uint64_t valueStart = 0;
 };
 
+uint64_t HeaderSize(BlockKind kind) { return kind == BlockKind::kWide ? 6 : 4; }
+uint64_t CharSize(BlockKind kind) { return kind == BlockKind::kWide ? 2 : 1; }
+
+// One character of a key or a text value; the caller checked that it lies
+// inside the block.
+uint16_t CharAt(ByteView bytes, BlockKind kind, uint64_t at) {
+  return kind == BlockKind::kWide ? *bytes.U16(at) : bytes.At(at);
+}
+
 // The block at `at`, which must lie within [at, parentEnd); no value when
 // its length or key does not fit.
-std::optional<Block> ReadBlock(ByteView bytes, uint64_t at, uint64_t parentEnd) {
-  if (parentEnd > bytes.size() || at > parentEnd || parentEnd - at < kBlockHeaderSize) return std::nullopt;
+std::optional<Block> ReadBlock(ByteView bytes, BlockKind kind, uint64_t at, uint64_t parentEnd) {
+  const uint64_t headerSize = HeaderSize(kind);
+  if (parentEnd > bytes.size() || at > parentEnd || parentEnd - at < headerSize) return std::nullopt;
   const uint16_t length = *bytes.U16(at);
-  if (length < kBlockHeaderSize || length > parentEnd - at) return std::nullopt;
+  if (length < headerSize || length > parentEnd - at) return std::nullopt;
   Block b;
+  b.kind = kind;
   b.start = at;
   b.end = at + length;
   b.valueLength = *bytes.U16(at + 2);
-  b.type = *bytes.U16(at + 4);
-  b.keyStart = at + kBlockHeaderSize;
+  b.type = kind == BlockKind::kWide ? *bytes.U16(at + 4) : 0;
+  b.keyStart = at + headerSize;
+  const uint64_t charSize = CharSize(kind);
   uint64_t p = b.keyStart;
   for (;;) {
-    if (b.end - p < 2) return std::nullopt;  // no terminator inside the block
-    if (*bytes.U16(p) == 0) break;
-    p += 2;
+    if (b.end - p < charSize) return std::nullopt;  // no terminator inside the block
+    if (CharAt(bytes, kind, p) == 0) break;
+    p += charSize;
   }
-  b.keyChars = (p - b.keyStart) / 2;
-  b.valueStart = Align4(p + 2);
+  b.keyChars = (p - b.keyStart) / charSize;
+  b.valueStart = Align4(p + charSize);
   return b;
 }
 
 bool KeyIs(ByteView bytes, const Block& b, std::string_view key) {
   if (b.keyChars != key.size()) return false;
   for (size_t i = 0; i < key.size(); ++i) {
-    const uint16_t c = *bytes.U16(b.keyStart + 2 * i);
+    const uint16_t c = CharAt(bytes, b.kind, b.keyStart + CharSize(b.kind) * i);
     if (c > 0x7F || AsciiLower(c) != AsciiLower(static_cast<unsigned char>(key[i]))) return false;
   }
   return true;
@@ -115,7 +131,7 @@ std::optional<Block> FindChild(ByteView bytes, const Block& parent, const std::f
   const uint64_t valueBytes = parent.type == 1 ? uint64_t{parent.valueLength} * 2 : parent.valueLength;
   uint64_t at = Align4(parent.valueStart + valueBytes);
   while (at < parent.end) {
-    const std::optional<Block> child = ReadBlock(bytes, at, parent.end);
+    const std::optional<Block> child = ReadBlock(bytes, parent.kind, at, parent.end);
     if (!child) return std::nullopt;
     if (visit(*child)) return child;
     at = Align4(child->end);
@@ -127,10 +143,15 @@ std::optional<Block> FindChildByKey(ByteView bytes, const Block& parent, std::st
   return FindChild(bytes, parent, [&](const Block& b) { return KeyIs(bytes, b, key); });
 }
 
-// The value of a String block as 8-bit text.
+// The value of a String block as 8-bit text. A 16-bit file's text is
+// already 8-bit, in the code page its table names, and is kept as it is.
 std::string StringValue(ByteView bytes, const Block& b) {
   std::string out;
   uint64_t p = b.valueStart;
+  if (b.kind == BlockKind::kNarrow) {
+    for (; p < b.end && bytes.At(p) != 0; ++p) out.push_back(static_cast<char>(bytes.At(p)));
+    return out;
+  }
   while (p < b.end && b.end - p >= 2) {
     const uint16_t unit = *bytes.U16(p);
     p += 2;
@@ -157,8 +178,8 @@ std::string TableKey(uint16_t language, uint16_t codePage) {
   return key;
 }
 
-std::string FileVersionOfBlock(ByteView bytes) {
-  const std::optional<Block> root = ReadBlock(bytes, 0, bytes.size());
+std::string FileVersionOfBlock(ByteView bytes, BlockKind kind) {
+  const std::optional<Block> root = ReadBlock(bytes, kind, 0, bytes.size());
   if (!root || !KeyIs(bytes, *root, "VS_VERSION_INFO")) return {};
 
   // \VarFileInfo\Translation: pairs of 16-bit language and code page.
@@ -337,7 +358,69 @@ std::string PeFileVersion(ByteView file) {
   if (!data) return {};
   const std::optional<ByteView> block = data->Slice(0, *dataSize);
   if (!block) return {};
-  return FileVersionOfBlock(*block);
+  return FileVersionOfBlock(*block, BlockKind::kWide);
+}
+
+// ---- NE ------------------------------------------------------------------
+//
+// A 16-bit Windows file: the "MZ" header's e_lfanew leads to the "NE"
+// header, whose field at 0x24 gives the resource table's offset from that
+// header and whose field at 0x26 the resident-name table's, which follows
+// it (equal offsets: no resources). The table is an alignment shift, then
+// type entries up to a type id of 0: the type id (high bit set: a number),
+// the count of resources, 4 reserved bytes, then per resource 12 bytes
+// whose first two 16-bit fields are its offset and length in the file, in
+// units of 1 << shift bytes.
+
+constexpr uint16_t kNeSignature = 0x454E;  // "NE"
+constexpr uint64_t kNeResourceTableField = 0x24;
+constexpr uint64_t kNeResidentNamesField = 0x26;
+constexpr uint16_t kNeNumberedType = 0x8000;
+constexpr uint64_t kNeTypeEntrySize = 8;
+constexpr uint64_t kNeResourceEntrySize = 12;
+// Offsets and lengths are 16-bit counts of units; shifts past this would
+// address more than a 16-bit file can be.
+constexpr uint16_t kNeMaxAlignShift = 24;
+
+std::optional<uint64_t> NeHeaderOf(ByteView file) {
+  if (file.U16(0) != kMzSignature) return std::nullopt;
+  const std::optional<uint32_t> offset = file.U32(kNewHeaderOffsetField);
+  if (!offset || file.U16(*offset) != kNeSignature) return std::nullopt;
+  return *offset;
+}
+
+std::string NeFileVersion(ByteView file) {
+  const std::optional<uint64_t> header = NeHeaderOf(file);
+  if (!header) return {};
+  const std::optional<uint16_t> tableOffset = file.U16(*header + kNeResourceTableField);
+  const std::optional<uint16_t> namesOffset = file.U16(*header + kNeResidentNamesField);
+  if (!tableOffset || !namesOffset || *namesOffset <= *tableOffset) return {};
+  // The table ends where the resident names begin.
+  const std::optional<ByteView> table = file.Slice(*header + *tableOffset, *namesOffset - *tableOffset);
+  if (!table) return {};
+  const std::optional<uint16_t> shift = table->U16(0);
+  if (!shift || *shift > kNeMaxAlignShift) return {};
+  // Each type entry moves on by at least its 8 bytes, so the walk ends
+  // within the table.
+  uint64_t at = 2;
+  for (;;) {
+    const std::optional<uint16_t> type = table->U16(at);
+    const std::optional<uint16_t> count = table->U16(at + 2);
+    if (!type || *type == 0 || !count) return {};
+    const uint64_t resources = at + kNeTypeEntrySize;
+    if (!table->Has(resources, kNeResourceEntrySize * *count)) return {};
+    if (*type == (kNeNumberedType | kRtVersion) && *count > 0) {
+      const uint64_t offset = uint64_t{*table->U16(resources)} << *shift;
+      const uint64_t length = uint64_t{*table->U16(resources + 2)} << *shift;
+      // The length is rounded up to whole units; the block's own wLength
+      // says how much of it is the resource.
+      const std::optional<ByteView> block =
+          file.Slice(offset, std::min<uint64_t>(length, file.size() > offset ? file.size() - offset : 0));
+      if (!block) return {};
+      return FileVersionOfBlock(*block, BlockKind::kNarrow);
+    }
+    at = resources + kNeResourceEntrySize * *count;
+  }
 }
 
 // ---- ELF -----------------------------------------------------------------
@@ -434,10 +517,19 @@ std::string ElfFileVersion(ByteView file) {
 
 }  // namespace
 
-std::string VersionInfoFileVersion(std::string_view block) { return FileVersionOfBlock(ByteView(block)); }
+std::string VersionInfoFileVersion(std::string_view block) {
+  return FileVersionOfBlock(ByteView(block), BlockKind::kWide);
+}
+
+std::string VersionInfo16FileVersion(std::string_view block) {
+  return FileVersionOfBlock(ByteView(block), BlockKind::kNarrow);
+}
 
 std::string FileVersionOf(std::string_view file) {
-  if (file.substr(0, 2) == "MZ") return PeFileVersion(ByteView(file));
+  if (file.substr(0, 2) == "MZ") {
+    const ByteView bytes(file);
+    return NeHeaderOf(bytes) ? NeFileVersion(bytes) : PeFileVersion(bytes);
+  }
   if (file.substr(0, 4) == kElfMagic) return ElfFileVersion(ByteView(file));
   return {};
 }

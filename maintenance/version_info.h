@@ -1,6 +1,7 @@
 // The FileVersion a library file carries: the version resource of a Windows
-// file (PE32 or PE32+), or the ".q455_version" section ("key=value" lines)
-// of a host library (ELF, 32 or 64 bits, little-endian).
+// file (PE32 or PE32+, or a 16-bit NE file such as the printer driver), or
+// the ".q455_version" section ("key=value" lines) of a host library (ELF,
+// 32 or 64 bits, little-endian).
 //
 // Both readers take untrusted bytes: every offset, size and count is
 // checked against the bytes given, loops run over counts the format bounds
@@ -29,5 +30,10 @@ std::string FileVersionOf(std::string_view file);
 // as one) becomes '?'. Empty when the block
 // is malformed or lacks any of these.
 std::string VersionInfoFileVersion(std::string_view block);
+
+// The same for the 16-bit form of the block, which NE files carry: no
+// wType field, 8-bit keys and values, wValueLength in bytes. The value is
+// returned as its bytes, up to its first zero.
+std::string VersionInfo16FileVersion(std::string_view block);
 
 }  // namespace zeb

@@ -28,6 +28,10 @@ q455::DialogScript Script(const std::string& text) {
 std::string PeWithVersion(const std::string& version) {
   return testing::PeImage(testing::VersionInfo({{"040904b0", version}}, {{0x409, 0x4b0}}), false);
 }
+// The driver's 16-bit half is an NE file.
+std::string NeWithVersion(const std::string& version) {
+  return testing::NeImage({{testing::kNeVersionType, testing::VersionInfo16(version)}});
+}
 std::string ElfWithVersion(const std::string& version) {
   return testing::MakeElf(true, "FileVersion=" + version + "\n").bytes;
 }
@@ -54,7 +58,7 @@ std::string ShownText(const BoxRun& box) {
 TEST(VersionBox, ListsEveryFileWithItsVersionInOrder) {
   q455::fakes::FakeMaintenancePlatform fakes;
   fakes.files.files = {
-      {kPathsAsked[0], PeWithVersion("5.1.0.0")},  {kPathsAsked[1], ElfWithVersion("1.0.0.3")},
+      {kPathsAsked[0], NeWithVersion("5.1.0.0")},  {kPathsAsked[1], ElfWithVersion("1.0.0.3")},
       {kPathsAsked[2], PeWithVersion("1.0.0.2")},  {kPathsAsked[3], ElfWithVersion("1.0.0.7")},
       {kPathsAsked[4], PeWithVersion("2.0 beta")},
   };
@@ -81,6 +85,8 @@ TEST(VersionBox, AMissingOrUnversionedFileShowsAnEmptyVersion) {
       {"missing", "", false},
       {"empty", "", true},
       {"PE without a version resource", testing::PeImageOfSection(std::string(16, '\0'), false), true},
+      {"NE without a version resource", testing::NeImage({{testing::kNeStringType, std::string(32, 'x')}}), true},
+      {"NE cut short inside its version", NeWithVersion("1.0").substr(0, 0xC0), true},
       {"ELF without the section", testing::MakeElf(true, "FileVersion=1\n", ".data").bytes, true},
       {"neither kind", "FileVersion=1.0\n", true},
   };

@@ -1,6 +1,7 @@
-// Reading the FileVersion of a library file: VS_VERSIONINFO blocks, PE
-// images (32 and 64 bits) around them and ELF files with the version
-// section, all built byte by byte here, and their damaged variants.
+// Reading the FileVersion of a library file: VS_VERSIONINFO blocks (32- and
+// 16-bit), PE images (32 and 64 bits) and NE files around them and ELF
+// files with the version section, all built byte by byte here, and their
+// damaged variants.
 #include "maintenance/version_info.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,148 @@ TEST(VersionInfoPe, TheVersionIsFoundAmongOtherResources) {
   ASSERT_EQ(t.size(), 0x98 + block.size());
   EXPECT_EQ(FileVersionOf(testing::PeImageOfSection(t.str(), false)), "1.2.3.4");
   EXPECT_EQ(FileVersionOf(testing::PeImageOfSection(t.str(), true)), "1.2.3.4");
+}
+
+// The 16-bit form, as an NE file carries it (offsets from the block's start):
+//     0 VS_VERSIONINFO  wLength 168, value 52 bytes
+//     4   "VS_VERSION_INFO" 15 chars + 0 -> 20 (aligned)
+//    20   VS_FIXEDFILEINFO 52 bytes -> 72
+//    72   StringFileInfo  wLength 60 (to 132)
+//    76     "StringFileInfo" 14 + 1 -> 91, padding -> 92
+//    92     StringTable "040904E4"  wLength 40 (to 132)
+//    96       key 8 + 1 -> 105, padding -> 108
+//   108       String "FileVersion"  wLength 24, value 8 bytes
+//   112         key 11 + 1 -> 124
+//   124         "3.1.0.2" + 0 -> 132
+//   132   VarFileInfo  wLength 36 (to 168)
+//   136     "VarFileInfo" 11 + 1 -> 148
+//   148     Var "Translation"  wLength 20, value 4 bytes
+//   152       key 11 + 1 -> 164
+//   164       0x0409, 0x04E4 -> 168
+std::string HandBlock16() {
+  Bytes b;
+  b.U16(168).U16(52).Raw(std::string_view("VS_VERSION_INFO\0", 16));
+  b.Raw(testing::FixedFileInfo());
+  b.U16(60).U16(0).Raw(std::string_view("StringFileInfo\0", 15)).Zeros(1);
+  b.U16(40).U16(0).Raw(std::string_view("040904E4\0", 9)).Zeros(3);
+  b.U16(24).U16(8).Raw(std::string_view("FileVersion\0", 12)).Raw(std::string_view("3.1.0.2\0", 8));
+  b.U16(36).U16(0).Raw(std::string_view("VarFileInfo\0", 12));
+  b.U16(20).U16(4).Raw(std::string_view("Translation\0", 12)).U16(0x0409).U16(0x04E4);
+  EXPECT_EQ(b.size(), 168u);
+  return b.str();
+}
+
+TEST(VersionInfoBlock16, AHandWrittenBlockGivesItsFileVersion) {
+  EXPECT_EQ(VersionInfo16FileVersion(HandBlock16()), "3.1.0.2");
+  EXPECT_EQ(VersionInfo16FileVersion(testing::VersionInfo16("5.1.2600.0")), "5.1.2600.0");
+  // Neither form is read as the other.
+  EXPECT_EQ(VersionInfoFileVersion(HandBlock16()), "");
+  EXPECT_EQ(VersionInfo16FileVersion(HandBlock()), "");
+}
+
+TEST(VersionInfoBlock16, EveryTruncationGivesNothing) {
+  const std::string block = HandBlock16();
+  for (size_t size = 0; size < block.size(); ++size) {
+    EXPECT_EQ(VersionInfo16FileVersion(block.substr(0, size)), "") << size;
+  }
+}
+
+TEST(VersionInfoBlock16, DamagedAndTolerableFields) {
+  struct Case {
+    const char* what;
+    size_t offset;  // of a 16-bit field of HandBlock16
+    uint16_t value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"root wLength below a header", 0, 3, ""},
+      {"root wLength past the bytes", 0, 169, ""},
+      {"root key not VS_VERSION_INFO", 4, 'W' | 'S' << 8, ""},
+      {"StringFileInfo wLength 0 (no endless loop)", 72, 0, ""},
+      {"table key of another code page", 102, 'E' | '5' << 8, ""},
+      {"String key without its terminator", 108, 15, ""},
+      {"Translation value shorter than a pair", 150, 2, ""},
+      {"Translation language without a table", 164, 0x0407, ""},
+      // As in the 32-bit form: keys in any case, values ending at their block.
+      {"key in lower case", 112, 'f' | 'i' << 8, "3.1.0.2"},
+      {"String value without its terminator", 108, 23, "3.1.0.2"},
+      {"String value cut short", 108, 21, "3.1.0"},
+  };
+  for (const Case& c : cases) {
+    std::string block = HandBlock16();
+    PutU16(block, c.offset, c.value);
+    EXPECT_EQ(VersionInfo16FileVersion(block), c.expected) << c.what;
+  }
+}
+
+TEST(VersionInfoBlock16, ValuesKeepTheirBytes) {
+  // 16-bit text is in the table's code page already: bytes pass unchanged.
+  EXPECT_EQ(VersionInfo16FileVersion(testing::VersionInfo16("Gr\xFCn 1.0")), "Gr\xFCn 1.0");
+}
+
+// NeImage with the hand block alone (file offsets):
+//   0x40 "NE"; 0x64 resource table offset 0x40, 0x66 resident names 0x59
+//   0x80 shift 4; 0x82 type 0x8010, count 1; 0x8A offset 0x0B, 0x8C length 11
+//   0xB0 the block (168 bytes) -> 0x158, padding -> 0x160
+constexpr size_t kNeBlock = 0xB0;
+
+TEST(VersionInfoNe, ANeFileGivesItsVersionResource) {
+  const std::string file = testing::NeImage({{testing::kNeVersionType, HandBlock16()}});
+  ASSERT_EQ(file.size(), 0x160u);
+  EXPECT_EQ(file.substr(kNeBlock, 168), HandBlock16());
+  EXPECT_EQ(FileVersionOf(file), "3.1.0.2");
+  // Found after a resource of another type, and with the data aligned to
+  // 512 bytes (shift 9: 0xB0 is not a multiple, so the file is moved).
+  EXPECT_EQ(FileVersionOf(testing::NeImage({{testing::kNeStringType, std::string(40, 'x')},
+                                            {testing::kNeVersionType, HandBlock16()}})),
+            "3.1.0.2");
+  std::string shifted = file;
+  shifted.resize(0x200, '\0');
+  shifted += HandBlock16();
+  PutU16(shifted, 0x80, 9);
+  PutU16(shifted, 0x8A, 1);
+  PutU16(shifted, 0x8C, 1);
+  EXPECT_EQ(FileVersionOf(shifted), "3.1.0.2");
+}
+
+TEST(VersionInfoNe, EveryTruncationOfTheBlockGivesNothing) {
+  const std::string file = testing::NeImage({{testing::kNeVersionType, HandBlock16()}});
+  for (size_t size = 0; size < kNeBlock + 168; ++size) {
+    EXPECT_EQ(FileVersionOf(file.substr(0, size)), "") << size;
+  }
+  // The padding after the block is not needed.
+  EXPECT_EQ(FileVersionOf(file.substr(0, kNeBlock + 168)), "3.1.0.2");
+}
+
+TEST(VersionInfoNe, DamagedFilesAndFilesWithoutAVersionGiveNothing) {
+  struct Case {
+    const char* what;
+    size_t offset;  // of a 16-bit field of the file above
+    uint16_t value;
+  };
+  const Case cases[] = {
+      {"no NE signature", 0x40, 'N' | 'F' << 8},
+      {"NE header past the end", 0x3C, 0x7FF0},
+      {"no resources: the table where the names begin", 0x64, 0x59},
+      {"names before the table", 0x66, 0x10},
+      {"alignment shift beyond any file", 0x80, 25},
+      {"only a string table", 0x82, 0x8006},
+      {"type 16 by name, not by number", 0x82, 0x0010},
+      {"no resource of the type", 0x84, 0},
+      {"more resources than the table holds", 0x84, 2},
+      {"resource past the file", 0x8A, 0x100},
+      {"resource of length 0", 0x8C, 0},
+      {"block longer than the resource's file bytes", kNeBlock, 400},
+  };
+  for (const Case& c : cases) {
+    std::string file = testing::NeImage({{testing::kNeVersionType, HandBlock16()}});
+    PutU16(file, c.offset, c.value);
+    EXPECT_EQ(FileVersionOf(file), "") << c.what;
+  }
+  EXPECT_EQ(FileVersionOf(testing::NeImage({})), "");
+  EXPECT_EQ(FileVersionOf(testing::NeImage({{testing::kNeStringType, std::string(40, 'x')}})), "");
+  // A 32-bit block in an NE file is not its version.
+  EXPECT_EQ(FileVersionOf(testing::NeImage({{testing::kNeVersionType, HandBlock()}})), "");
 }
 
 TEST(VersionInfoElf, BothClassesGiveTheSectionsFileVersion) {

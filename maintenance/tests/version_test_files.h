@@ -1,6 +1,7 @@
 // Files the version tests read, built byte by byte from the layouts the
-// readers take apart: version blocks, a minimal PE image around one, and a
-// minimal ELF file with a ".q455_version" section.
+// readers take apart: version blocks (32- and 16-bit), a minimal PE image
+// and a minimal NE file around one, and a minimal ELF file with a
+// ".q455_version" section.
 #pragma once
 
 #include <cstdint>
@@ -179,6 +180,87 @@ inline std::string PeImage(const std::string& block, bool plus) {
   tree.Raw(block);
   return PeImageOfSection(tree.str(), plus);
 }
+
+// A 16-bit version block (the form NE files carry): wLength, wValueLength,
+// the 8-bit key and its zero, padding, the value, padding, the children.
+// `value` is the encoded value and `valueLength` its length in bytes (a
+// text's with its terminator).
+struct VersionNode16 {
+  std::string key;
+  std::string value;
+  std::vector<VersionNode16> children;
+
+  static VersionNode16 Text(std::string key, std::string_view text) {
+    return {std::move(key), std::string(text) + '\0', {}};
+  }
+
+  std::string Encode() const {
+    Bytes b;
+    b.U16(0).U16(static_cast<uint16_t>(value.size())).Raw(key).U8(0).PadTo4().Raw(value);
+    for (const VersionNode16& child : children) b.PadTo4().Raw(child.Encode());
+    std::string out = b.str();
+    PutU16(out, 0, static_cast<uint16_t>(out.size()));
+    return out;
+  }
+};
+
+// A whole 16-bit VS_VERSIONINFO with one string table (US English, code
+// page 1252) holding CompanyName and FileVersion.
+inline std::string VersionInfo16(std::string_view version) {
+  VersionNode16 table{"040904E4", "", {VersionNode16::Text("CompanyName", "Q455"), VersionNode16::Text("FileVersion", version)}};
+  VersionNode16 translation{"Translation", Bytes().U16(0x0409).U16(0x04E4).str(), {}};
+  VersionNode16 root{"VS_VERSION_INFO", FixedFileInfo(), {}};
+  root.children = {VersionNode16{"StringFileInfo", "", {table}}, VersionNode16{"VarFileInfo", "", {translation}}};
+  return root.Encode();
+}
+
+// A 16-bit Windows (NE) file whose resource table holds the resources
+// given, each (type, data). The layout, in file offsets:
+//   0x00  "MZ" header, e_lfanew (0x3C) = 0x40
+//   0x40  "NE" header (64 bytes): resource table at +0x40, resident names
+//         right after it
+//   0x80  resource table: alignment shift 4, one type entry of one
+//         resource per entry of `resources`, a zero type, an empty name
+//   then  the resident names (the module name and a zero), and each
+//         resource's data at the next 16-byte boundary
+struct NeLayout {
+  static constexpr size_t kNeHeader = 0x40;
+  static constexpr size_t kTable = 0x80;
+  static constexpr uint16_t kShift = 4;
+};
+
+inline std::string NeImage(const std::vector<std::pair<uint16_t, std::string>>& resources) {
+  const size_t tableSize = 2 + resources.size() * (8 + 12) + 2 + 1;
+  const size_t namesAt = NeLayout::kTable + tableSize;
+  // Resident names: the module name (length byte, text, ordinal 0), then
+  // the zero that ends the table.
+  const std::string names("\4PELO\0\0\0", 8);
+  size_t dataAt = (namesAt + names.size() + 15) / 16 * 16;
+  Bytes b;
+  b.Raw("MZ").PadTo(0x3C).U32(NeLayout::kNeHeader);
+  b.Raw("NE").PadTo(NeLayout::kNeHeader + 0x24);
+  b.U16(static_cast<uint16_t>(NeLayout::kTable - NeLayout::kNeHeader));
+  b.U16(static_cast<uint16_t>(namesAt - NeLayout::kNeHeader));
+  b.PadTo(NeLayout::kTable).U16(NeLayout::kShift);
+  std::vector<size_t> offsets;
+  for (const auto& [type, data] : resources) {
+    offsets.push_back(dataAt);
+    // Type entry, then its one resource: offset and length in 16-byte
+    // units, flags (moveable, pure), id 1 (numbered), 4 reserved bytes.
+    b.U16(type).U16(1).U32(0);
+    b.U16(static_cast<uint16_t>(dataAt >> NeLayout::kShift)).U16(static_cast<uint16_t>((data.size() + 15) >> NeLayout::kShift));
+    b.U16(0x0030).U16(0x8001).U32(0);
+    dataAt += (data.size() + 15) / 16 * 16;
+  }
+  b.U16(0).U8(0).Raw(names);
+  for (size_t i = 0; i < resources.size(); ++i) b.PadTo(offsets[i]).Raw(resources[i].second);
+  b.PadTo(dataAt);
+  return b.str();
+}
+
+// The type id of a numbered NE resource type: RT_VERSION (16), RT_STRING (6).
+constexpr uint16_t kNeVersionType = 0x8000 | 16;
+constexpr uint16_t kNeStringType = 0x8000 | 6;
 
 // An ELF file of the class (32 or 64 bits) with the sections null,
 // ".shstrtab" and ".q455_version" holding `content`, little-endian unless
