@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/message_box.h"
+
 namespace q455 {
 namespace {
 
@@ -14,7 +16,7 @@ struct VerbEntry {
   const char* name;
 };
 
-constexpr std::array<VerbEntry, 12> kVerbs{{
+constexpr std::array<VerbEntry, 13> kVerbs{{
     {ScriptVerb::kType, "type"},
     {ScriptVerb::kAppend, "append"},
     {ScriptVerb::kClick, "click"},
@@ -27,6 +29,19 @@ constexpr std::array<VerbEntry, 12> kVerbs{{
     {ScriptVerb::kPaint, "paint"},
     {ScriptVerb::kExpectText, "expect-text"},
     {ScriptVerb::kExpectMessage, "expect-message"},
+    {ScriptVerb::kAnswer, "answer"},
+}};
+
+struct AnswerEntry {
+  const char* name;
+  int button;
+};
+
+constexpr std::array<AnswerEntry, 4> kAnswers{{
+    {"yes", message_box::kIdYes},
+    {"no", message_box::kIdNo},
+    {"ok", message_box::kIdOk},
+    {"cancel", message_box::kIdCancel},
 }};
 
 struct Token {
@@ -292,6 +307,19 @@ std::optional<ScriptError> ParseLine(std::string_view line, int lineNumber, Dial
       action.text = p.Text("a text").value_or("");
       action.hasText = true;
       break;
+    case ScriptVerb::kAnswer: {
+      const Token* button = p.Take("yes, no, ok or cancel");
+      if (button == nullptr) break;
+      for (const AnswerEntry& a : kAnswers) {
+        if (!button->quoted && button->text == a.name) action.number = a.button;
+      }
+      if (action.number == 0) {
+        p.Fail(button->column, "expected yes, no, ok or cancel, found " + Shown(button->text));
+      } else {
+        action.text = button->text;
+      }
+      break;
+    }
   }
   p.End();
   if (p.error) return p.error;

@@ -15,6 +15,10 @@
 //   expect-text ID "text"  the control's text must be this
 //   expect-message "text"  a message box with this text was shown since the
 //                          one the previous expect-message matched
+//   answer yes|no|ok|cancel  the button chosen in the message box that the
+//                          action before it shows (the line follows that
+//                          action); a box left unanswered gets its default
+//                          button
 #pragma once
 
 #include <cstddef>
@@ -43,6 +47,7 @@ enum class ScriptVerb {
   kPaint,
   kExpectText,
   kExpectMessage,
+  kAnswer,
 };
 
 struct ScriptAction {

@@ -629,6 +629,10 @@ class HeadlessDialog final : public DialogWindow {
         }
         return;
       }
+      case ScriptVerb::kAnswer:
+        // Answers are taken by the message box the action before shows.
+        host_.Fail(action, "no message box is waiting for an answer");
+        return;
       case ScriptVerb::kExpectMessage: {
         const auto &shown = host_.messages_;
         for (size_t i = host_.messageMark_; i < shown.size(); ++i) {
@@ -676,12 +680,50 @@ int HeadlessDialogHost::DoModal(const DialogDescription &description, DialogCont
   return result;
 }
 
+namespace {
+
+// The box's buttons in order, as their answers.
+std::vector<int> ButtonsOf(uint32_t type) {
+  namespace mb = message_box;
+  switch (type & mb::kButtonsMask) {
+    case mb::kOkCancel:
+      return {mb::kIdOk, mb::kIdCancel};
+    case mb::kYesNoCancel:
+      return {mb::kIdYes, mb::kIdNo, mb::kIdCancel};
+    case mb::kYesNo:
+      return {mb::kIdYes, mb::kIdNo};
+    default:
+      return {mb::kIdOk};
+  }
+}
+
+}  // namespace
+
 int HeadlessDialogHost::MessageBoxA(const std::string &text, const std::string &caption, uint32_t type) {
   messages_.push_back({text, caption, type});
   char typeText[16];
   std::snprintf(typeText, sizeof typeText, "0x%08X", static_cast<unsigned>(type));
   errors_ << "message box " << Quoted(caption) << " (type " << typeText << "): " << OneLine(text) << "\n";
-  return message_box::kIdOk;
+  const std::vector<int> buttons = ButtonsOf(type);
+  // The box's default button answers it unless the script's next action
+  // does.
+  const size_t defaultIndex = (type & message_box::kDefaultButtonMask) >> 8;
+  int answer = buttons[defaultIndex < buttons.size() ? defaultIndex : 0];
+  if (!failed_ && next_ < script_.actions.size() && script_.actions[next_].verb == ScriptVerb::kAnswer) {
+    const ScriptAction &action = script_.actions[next_++];
+    if (std::find(buttons.begin(), buttons.end(), action.number) == buttons.end()) {
+      Fail(action, "the message box " + Quoted(OneLine(text)) + " has no button " + action.text);
+    } else {
+      answer = action.number;
+    }
+  }
+  if (buttons.size() > 1)
+    errors_ << "  answered " << (answer == message_box::kIdYes   ? "yes"
+                               : answer == message_box::kIdNo  ? "no"
+                               : answer == message_box::kIdOk  ? "ok"
+                                                               : "cancel")
+          << "\n";
+  return answer;
 }
 
 void HeadlessDialogHost::FailRun(const std::string &why) {

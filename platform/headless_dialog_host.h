@@ -2,7 +2,8 @@
 // and a script (dialog_script.h) plays the person in front of the dialog,
 // with the notifications a real dialog sends for each action. It is also
 // the message box host of the same run: every box is recorded, written to
-// the error stream and answered OK.
+// the error stream and answered with its default button, or with the
+// script's "answer" when that is the next action.
 //
 // A dialog runs: OnInitDialog (the focus then goes to the first tab stop
 // when it answers true), a paint, then the script's actions one by one,

@@ -1,7 +1,8 @@
 // Parses any bytes as a dialog script and, when they parse, runs the script
 // against a small dialog whose controller does what real ones do wrong as
-// well: rewrites edits from their own EN_CHANGE, refuses to close, opens
-// itself again from a button, asks for a paint while painting.
+// well: rewrites edits from their own EN_CHANGE, refuses to close unless a
+// question is answered yes, opens itself again from a button, asks for a
+// paint while painting.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_script.h"
 #include "platform/headless_dialog_host.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -74,8 +76,13 @@ class Awkward final : public DialogController {
   }
   bool OnSpinDelta(DialogWindow &, int, int position, int) override { return position == 7; }
   void OnScroll(DialogWindow &w, int id, int) override { w.EnableWindow(20, w.SliderGetPos(id) > 0); }
+  // With "Stay" checked, OK asks first; unanswered, the box says no.
   void OnOk(DialogWindow &w) override {
-    if (w.IsDlgButtonChecked(17) != kBstChecked) w.EndDialog(kIdOk);
+    if (w.IsDlgButtonChecked(17) != kBstChecked ||
+        w.MessageBoxA("Close anyway?", "Sample", message_box::kYesNoCancel | message_box::kDefaultButton2) ==
+            message_box::kIdYes) {
+      w.EndDialog(kIdOk);
+    }
   }
   void OnCancel(DialogWindow &w) override {
     if (w.IsDlgButtonChecked(16) != kBstChecked) w.EndDialog(kIdCancel);

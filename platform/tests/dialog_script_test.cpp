@@ -44,7 +44,9 @@ TEST(DialogScriptTest, EveryActionParses) {
       "pick 1300 \"Photo # not a comment\"\n"
       "paint\n"
       "expect-text 1089 \"a \\\"b\\\" \\\\ c\\nd\"\n"
-      "expect-message \"\"";
+      "expect-message \"\"\n"
+      "answer yes\n"
+      "answer cancel";
   const ParsedDialogScript parsed = ParseDialogScript(text);
   ASSERT_FALSE(parsed.error) << Describe(*parsed.error);
   EXPECT_EQ(ShowAll(parsed.script), (std::vector<std::string>{
@@ -62,6 +64,8 @@ TEST(DialogScriptTest, EveryActionParses) {
                                         "paint@14 id=0 n=0",
                                         "expect-text@15 id=1089 n=0 text=[a \"b\" \\ c\nd]",
                                         "expect-message@16 id=0 n=0 text=[]",
+                                        "answer@17 id=0 n=6",
+                                        "answer@18 id=0 n=2",
                                     }));
 }
 
@@ -80,10 +84,10 @@ TEST(DialogScriptTest, ABadLineGetsOneMessageNamingLineAndColumn) {
   };
   const Case cases[] = {
       {"clik 1", "line 1, column 1: unknown action \"clik\" (one of: type, append, click, check, enter, escape, "
-                 "slider, spin, pick, paint, expect-text, expect-message)"},
+                 "slider, spin, pick, paint, expect-text, expect-message, answer)"},
       {"enter\n  \"type\" 1 \"x\"", "line 2, column 3: unknown action \"type\" (one of: type, append, click, "
                                     "check, enter, escape, slider, spin, pick, paint, expect-text, "
-                                    "expect-message)"},
+                                    "expect-message, answer)"},
       {"click", "line 1, column 6: missing a control id after \"click\""},
       {"click abc", "line 1, column 7: expected a control id (0 to 65535), found \"abc\""},
       {"click 65536", "line 1, column 7: expected a control id (0 to 65535), found \"65536\""},
@@ -110,6 +114,10 @@ TEST(DialogScriptTest, ABadLineGetsOneMessageNamingLineAndColumn) {
       {"pick 1300 -1", "line 1, column 11: expected an entry index (0 or more) or a text in double quotes, found "
                        "\"-1\""},
       {"expect-message", "line 1, column 15: missing a text after \"expect-message\""},
+      {"answer", "line 1, column 7: missing yes, no, ok or cancel after \"answer\""},
+      {"answer Yes", "line 1, column 8: expected yes, no, ok or cancel, found \"Yes\""},
+      {"answer \"yes\"", "line 1, column 8: expected yes, no, ok or cancel, found \"yes\""},
+      {"answer no no", "line 1, column 11: unexpected \"no\" after \"answer\""},
       {"type 1 \"ok\"\nclick\x01 1", "line 2, column 6: unexpected control character (byte 1)"},
   };
   for (const Case& c : cases) {
@@ -154,7 +162,7 @@ TEST_F(DialogScriptFileTest, AFileParsesAsItsTextAndErrorsNameTheFile) {
   const std::string bad = Write("bad.txt", "enter\nbogus\n");
   EXPECT_EQ(Describe(*LoadDialogScriptFile(bad).error), bad + ": line 2, column 1: unknown action \"bogus\" (one of: "
                                                               "type, append, click, check, enter, escape, slider, "
-                                                              "spin, pick, paint, expect-text, expect-message)");
+                                                              "spin, pick, paint, expect-text, expect-message, answer)");
 
   const std::string missing = (dir / "missing.txt").string();
   EXPECT_EQ(Describe(*LoadDialogScriptFile(missing).error), missing + ": cannot be opened");

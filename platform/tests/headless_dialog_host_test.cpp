@@ -383,6 +383,61 @@ TEST(HeadlessDialogHostTest, MessageBoxesAreRecordedWrittenAndAnsweredOk) {
             "message box \"Outside\" (type 0x00000010): Two\\nlines\n");
 }
 
+// Closes on OK only after a yes to its question.
+class Asker : public DialogController {
+ public:
+  explicit Asker(uint32_t type) : type_(type) {}
+  void OnOk(DialogWindow &w) override {
+    answers.push_back(w.MessageBoxA("Close?", "Sample", type_));
+    if (answers.back() == message_box::kIdYes) w.EndDialog(kIdOk);
+  }
+  std::vector<int> answers;
+
+ private:
+  uint32_t type_;
+};
+
+TEST(HeadlessDialogHostTest, TheScriptAnswersABoxElseItsDefaultButtonDoes) {
+  namespace mb = message_box;
+  struct Case {
+    const char *script;
+    uint32_t type;
+    int result;
+    std::vector<int> answers;
+    const char *failure;  // the error line, when the run fails
+  };
+  const Case cases[] = {
+      {"enter\nanswer no\nenter\nanswer yes\n", mb::kYesNo, kIdOk, {mb::kIdNo, mb::kIdYes}, nullptr},
+      // Unanswered: the default button, here no, then the host's own OK
+      // gets no again and Escape ends the dialog.
+      {"enter\n", mb::kYesNo | mb::kDefaultButton2, kIdCancel, {mb::kIdNo, mb::kIdNo}, nullptr},
+      {"", mb::kYesNoCancel, kIdOk, {mb::kIdYes}, nullptr},
+      {"enter\nanswer cancel\n", mb::kYesNoCancel | mb::kDefaultButton3, kIdCancel, {mb::kIdCancel, mb::kIdCancel}, nullptr},
+      // A default past the box's buttons is its first.
+      {"", mb::kYesNo | mb::kDefaultButton3, kIdOk, {mb::kIdYes}, nullptr},
+      {"enter\nanswer ok\n", mb::kYesNo | mb::kDefaultButton2, kIdCancel, {mb::kIdNo},
+       "script line 2 (answer): the message box \"Close?\" has no button ok"},
+      {"answer yes\n", mb::kYesNo, kIdCancel, {}, "script line 1 (answer): no message box is waiting for an answer"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    ParsedDialogScript parsed = ParseDialogScript(c.script);
+    ASSERT_FALSE(parsed.error) << Describe(*parsed.error);
+    std::ostringstream errors;
+    HeadlessDialogHost host(std::move(parsed.script), errors);
+    Asker asker(c.type);
+    EXPECT_EQ(host.DoModal(SampleDialog(), asker), c.result);
+    EXPECT_EQ(asker.answers, c.answers);
+    EXPECT_EQ(host.failed(), c.failure != nullptr);
+    if (c.failure != nullptr) {
+      EXPECT_NE(errors.str().find(c.failure), std::string::npos) << errors.str();
+    }
+    if (!c.answers.empty()) {
+      EXPECT_NE(errors.str().find("  answered "), std::string::npos) << errors.str();
+    }
+  }
+}
+
 // Opens a second dialog from a button; the rest of the script goes to it.
 class Opener : public SampleController {
  public:
