@@ -48,6 +48,21 @@ struct SaveFileResult {
   int filterIndex = 1;
 };
 
+// What a dialog asks of the files behind it, in the paths it composes.
+class FileDialogPaths {
+ public:
+  virtual ~FileDialogPaths() = default;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool FolderExists(const std::string& path) = 0;
+};
+
+// The texts of the system dialog's own boxes, as Wine's dialog shows them
+// under the dialog's caption: the question before an existing file is
+// replaced (yes and no, warning icon), and the refusal of a folder that
+// does not exist (OK, warning icon).
+inline constexpr const char* kReplaceQuestion = "File already exists.\nDo you want to replace it?";
+inline constexpr const char* kPathMissing = "Path does not exist";
+
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;

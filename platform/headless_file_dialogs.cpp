@@ -1,5 +1,7 @@
 #include "platform/headless_file_dialogs.h"
 
+#include "platform/message_box.h"
+
 namespace q455 {
 namespace {
 
@@ -12,7 +14,8 @@ bool IsFullPath(const std::string& name) {
 
 class SaveFileController final : public DialogController {
  public:
-  SaveFileController(const SaveFileRequest& request, SaveFileHooks& hooks) : request_(request), hooks_(hooks) {}
+  SaveFileController(const SaveFileRequest& request, SaveFileHooks& hooks, FileDialogPaths& paths)
+      : request_(request), hooks_(hooks), paths_(paths) {}
 
   bool OnInitDialog(DialogWindow& window) override {
     for (const std::string& description : FilterDescriptions(request_.filter)) {
@@ -45,9 +48,23 @@ class SaveFileController final : public DialogController {
     if (!request_.defaultExtension.empty() && name.find('.') == std::string::npos) {
       name += "." + request_.defaultExtension;
     }
+    const std::string path = folder.empty() ? name : folder + "\\" + name;
+    // The system's checks come before the hook's: a folder that must exist,
+    // then the question before an existing file is replaced. The dialog
+    // stays open after either refusal.
+    if (request_.pathMustExist && !folder.empty() && !paths_.FolderExists(folder)) {
+      window.MessageBoxA(kPathMissing, window.GetWindowText(), message_box::kOk | message_box::kIconWarning);
+      return;
+    }
+    if (request_.overwritePrompt && paths_.FileExists(path) &&
+        window.MessageBoxA(kReplaceQuestion, window.GetWindowText(),
+                           message_box::kYesNo | message_box::kIconWarning | message_box::kDefaultButton2) !=
+            message_box::kIdYes) {
+      return;
+    }
     const int index = window.ComboGetCurSel(kFileTypeListId) + 1;
     if (!hooks_.OnFileNameOk(folder, name, index)) return;
-    result = SaveFileResult{folder.empty() ? name : folder + "\\" + name, index};
+    result = SaveFileResult{path, index};
     window.EndDialog(dialog::kIdOk);
   }
 
@@ -56,6 +73,7 @@ class SaveFileController final : public DialogController {
  private:
   const SaveFileRequest& request_;
   SaveFileHooks& hooks_;
+  FileDialogPaths& paths_;
 };
 
 }  // namespace
@@ -91,7 +109,7 @@ std::optional<SaveFileResult> HeadlessFileDialogs::GetSaveFileNameA(const SaveFi
       {ControlKind::kDefPushButton, dialog::kIdOk, "&Save", 0, 220, 8, 50, 14},
       {ControlKind::kPushButton, dialog::kIdCancel, "Cancel", 0, 220, 26, 50, 14},
   };
-  SaveFileController controller(request, hooks);
+  SaveFileController controller(request, hooks, paths_);
   if (dialogs_.DoModal(d, controller) != dialog::kIdOk) return std::nullopt;
   return controller.result;
 }

@@ -6,7 +6,12 @@
 //   type 1152 "scan"   type a name (a full path picks another folder)
 //   enter              confirm (the hook may refuse: the dialog stays open)
 //
-// With no script the suggestion is confirmed as it stands.
+// With no script the suggestion is confirmed as it stands. The request's
+// checks are made as the system's dialog makes them, on the paths behind
+// it: a folder that must exist (else "Path does not exist" and the dialog
+// stays open), and a question before an existing file is replaced, which
+// the script answers ("answer yes"); unanswered, it keeps its default, no,
+// and the dialog stays open, so no file is replaced without a yes.
 #pragma once
 
 #include "platform/dialog.h"
@@ -20,11 +25,12 @@ inline constexpr int kFileTypeListId = 1136;
 
 class HeadlessFileDialogs final : public FileDialogs {
  public:
-  explicit HeadlessFileDialogs(DialogHost& dialogs) : dialogs_(dialogs) {}
+  HeadlessFileDialogs(DialogHost& dialogs, FileDialogPaths& paths) : dialogs_(dialogs), paths_(paths) {}
   std::optional<SaveFileResult> GetSaveFileNameA(const SaveFileRequest& request, SaveFileHooks& hooks) override;
 
  private:
   DialogHost& dialogs_;
+  FileDialogPaths& paths_;
 };
 
 // The descriptions of a "Description|pattern|...||" filter, in order.

@@ -93,9 +93,8 @@ class WindowSystem {
 
 // Files and folders as the scan program names them (Windows paths; the host
 // maps them below its root).
-class ScanFiles {
+class ScanFiles : public FileDialogPaths {
  public:
-  virtual ~ScanFiles() = default;
   // The Windows folder without a trailing separator (GetWindowsDirectoryA).
   virtual std::string WindowsDirectory() = 0;
   // The temporary folder with its trailing separator (GetTempPathA).
@@ -107,7 +106,8 @@ class ScanFiles {
   virtual std::optional<std::string> ReadFileStart(const std::string& path, size_t limit) = 0;
   // Replaces the file with `bytes`; false when it could not be written.
   virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
-  virtual bool FileExists(const std::string& path) = 0;
+  // FileExists: a file, not a folder; FolderExists: a folder (both from
+  // FileDialogPaths).
   virtual bool DeleteFileA(const std::string& path) = 0;
 };
 

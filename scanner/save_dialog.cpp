@@ -1,5 +1,7 @@
 #include "scanner/save_dialog.h"
 
+#include <cstdint>
+
 #include "scanner/scan_host_dialog.h"
 #include "scanner/string_ids.h"
 
@@ -97,6 +99,14 @@ bool CMyFileDialog::OnFileNameOk(const std::string& folder, const std::string& n
     return false;
   }
   files.DeleteFileA(probe);
+  // The dialog asked before replacing the name it was given; the file
+  // written is named here, with the type's extension and the title
+  // trimmed. When that is another, existing file, it is replaced only with
+  // the user's yes.
+  const std::string finalPath = FinalImagePath(folder, accepted, isDeepImage_);
+  if (finalPath != Join(folder, name) && files.FileExists(finalPath) && !host_.ConfirmReplace(finalPath)) {
+    return false;
+  }
   acceptedFolder_ = folder;
   acceptedName_ = accepted;
   return true;
@@ -112,9 +122,21 @@ std::string FinalImagePath(const std::string& folder, const std::string& name, b
 std::optional<std::string> CMyFileDialog::DoModal(uint16_t& imageNumber) {
   SaveFileRequest request;
   request.filter = filter_;
-  request.fileName = "Image" + std::to_string(imageNumber);
-  imageNumber = static_cast<uint16_t>(imageNumber + 1);
   request.initialFolder = DocumentsOrCurrent(host_);
+  // The suggestion is the next number whose file, with the first type's
+  // extension, does not exist yet: confirming it never replaces a file.
+  // The counter wraps with its 16 bits; when every number is taken, the
+  // first is suggested and the replace question guards it.
+  ScanFiles& files = host_.platform().files;
+  uint16_t number = imageNumber;
+  for (uint32_t tried = 0; tried <= UINT16_MAX; ++tried, ++number) {
+    if (!files.FileExists(FinalImagePath(request.initialFolder, "Image" + std::to_string(number) + extensions_.front(),
+                                         isDeepImage_))) {
+      break;
+    }
+  }
+  request.fileName = "Image" + std::to_string(number);
+  imageNumber = static_cast<uint16_t>(number + 1);
   request.owner = host_.FindPanelWindow();
   request.overwritePrompt = true;
   request.menuFontAndForeground = true;
@@ -130,10 +152,16 @@ bool RunImageSaveDialog(CScanHostDialog& host, bool isDeepImage, uint16_t& image
   const std::optional<std::string> path = dialog.DoModal(imageNumber);
   if (!path) {
     host.outputFile.clear();
+    host.outputFileCreated = false;
     return false;
   }
   host.outputFile = *path;
-  host.platform().files.WriteFile(host.outputFile, "");
+  // A new file is made empty now, so that the image finds it. A file the
+  // user chose to replace keeps its bytes until an image is written over
+  // it: when no image comes, it is left as it was.
+  ScanFiles& files = host.platform().files;
+  host.outputFileCreated = !files.FileExists(host.outputFile);
+  if (host.outputFileCreated) files.WriteFile(host.outputFile, "");
   return true;
 }
 

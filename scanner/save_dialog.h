@@ -52,7 +52,9 @@ class CMyFileDialog final : public SaveFileHooks {
 std::string FinalImagePath(const std::string& folder, const std::string& name, bool isDeepImage);
 
 // The save dialog of destination "1": sets `outputFile` and makes it an
-// empty file; false (and `outputFile` empty) when cancelled.
+// empty file unless the user chose to replace an existing one (then
+// `outputFileCreated` is false and the file is untouched); false (and
+// `outputFile` empty) when cancelled.
 bool RunImageSaveDialog(CScanHostDialog& host, bool isDeepImage, uint16_t& imageNumber);
 // The OCR program's output file: sets `ocrOutputFile`; false when cancelled.
 bool RunOcrOutputDialog(CScanHostDialog& host);

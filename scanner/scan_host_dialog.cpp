@@ -12,9 +12,7 @@ namespace {
 
 inline constexpr uint32_t kErrorBox = message_box::kOk | message_box::kIconError | message_box::kTopmost;
 inline constexpr size_t kMessageBuffer = 128;
-// The message file and "source.dat" are small; a larger one is read no
-// further than this.
-inline constexpr size_t kMessageFileLimit = 16u << 20;
+// "source.dat" is small; a larger one is read no further than this.
 inline constexpr size_t kSourceDatLimit = 1u << 20;
 
 uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
@@ -66,6 +64,14 @@ void CScanHostDialog::ShowMessage(int id, std::string_view argument, std::string
   if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
   text += suffix;
   platform_.messages.MessageBoxA(text, caption_, kErrorBox);
+}
+
+bool CScanHostDialog::ConfirmReplace(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return platform_.messages.MessageBoxA(name + " already exists.\nDo you want to replace it?", caption_,
+                                        message_box::kYesNo | message_box::kIconWarning |
+                                            message_box::kDefaultButton2) == message_box::kIdYes;
 }
 
 WindowHandle CScanHostDialog::FindPanelWindow() {
@@ -203,8 +209,11 @@ void CScanHostDialog::OnDestroy(MainWindow& window) {
 
 void CScanHostDialog::DeleteOutputFile() {
   if (!outputFile.empty() && platform_.files.FileExists(outputFile)) {
-    platform_.files.DeleteFileA(outputFile);
+    // A file that was there before this run chose it is not this run's to
+    // remove.
+    if (outputFileCreated) platform_.files.DeleteFileA(outputFile);
     outputFile.clear();
+    outputFileCreated = false;
   }
 }
 

@@ -70,6 +70,9 @@ class CScanHostDialog final : public MainWindowHandler {
   // An error message box with string `id`, translated; "%s" (its first
   // occurrence) replaced by `argument`, and `suffix` appended.
   void ShowMessage(int id, std::string_view argument = {}, std::string_view suffix = {});
+  // Asks whether the existing file `path` may be replaced (yes and no, no
+  // by default, under the program's caption); true for yes.
+  bool ConfirmReplace(const std::string& path);
   // The panel program's window (none when it is not running); message 17
   // when its caption is not configured.
   WindowHandle FindPanelWindow();
@@ -90,6 +93,9 @@ class CScanHostDialog final : public MainWindowHandler {
   std::string launchPath;
   bool needOcr = false;
   std::string outputFile;
+  // True when this run made `outputFile`: only then is it removed when no
+  // image reaches it.
+  bool outputFileCreated = false;
   std::string ocrOutputFile;
   std::unique_ptr<PrinterDeviceContext> printerDC;
   std::unique_ptr<Event> transferDone;

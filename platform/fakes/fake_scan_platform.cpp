@@ -108,6 +108,11 @@ bool FakeScanFiles::FileExists(const std::string& path) {
   return files.count(path) != 0;
 }
 
+bool FakeScanFiles::FolderExists(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return std::find(missingFolders.begin(), missingFolders.end(), path) == missingFolders.end();
+}
+
 bool FakeScanFiles::DeleteFileA(const std::string& path) {
   std::lock_guard lock(mutex_);
   return files.erase(path) != 0;
@@ -243,7 +248,7 @@ std::unique_ptr<PrinterDeviceContext> FakePrinters::CreateDCA(const std::string&
 
 FakeScanPlatform::FakeScanPlatform(DialogScript script)
     : dialogs(std::move(script), dialogErrors),
-      fileDialogs(dialogs),
+      fileDialogs(dialogs, files),
       platform{registry, files, locks, threads, windows, dialogs, dialogs, printers, fileDialogs, shell} {}
 
 }  // namespace q455::fakes

@@ -50,9 +50,12 @@ class FakeScanFiles final : public ScanFiles {
   std::optional<std::string> ReadFileStart(const std::string& path, size_t limit) override;
   bool WriteFile(const std::string& path, const std::string& bytes) override;
   bool FileExists(const std::string& path) override;
+  // Every folder exists but those listed in missingFolders.
+  bool FolderExists(const std::string& path) override;
   bool DeleteFileA(const std::string& path) override;
 
   std::map<std::string, std::string> files;
+  std::vector<std::string> missingFolders;
   std::vector<std::string> readAttempts;
   // Writing a file whose path starts with one of these fails.
   std::vector<std::string> readOnlyFolders;

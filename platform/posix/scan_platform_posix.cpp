@@ -88,6 +88,10 @@ class PosixScanFiles final : public ScanFiles {
     struct stat st {};
     return ::stat(HostPathFromWindows(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
+  bool FolderExists(const std::string& path) override {
+    struct stat st {};
+    return ::stat(HostPathFromWindows(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
   bool DeleteFileA(const std::string& path) override { return ::unlink(HostPathFromWindows(path).c_str()) == 0; }
 };
 
@@ -283,7 +287,7 @@ struct HostScanPlatform::Parts {
   Parts(HeadlessDialogHost& dialogs, const PrintersFactory& makePrinters)
       : registry(OpenSystemRegistry()),
         printers(makePrinters ? makePrinters(*registry, dialogs) : std::make_unique<RegistryPrinters>(*registry)),
-        fileDialogs(dialogs),
+        fileDialogs(dialogs, files),
         platform{*registry, files, locks, threads, windows, dialogs, dialogs, *printers, fileDialogs, shell} {}
 
   std::unique_ptr<Registry> registry;

@@ -89,6 +89,10 @@ class Win32ScanFiles final : public ScanFiles {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
+  bool FolderExists(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
   bool DeleteFileA(const std::string& path) override { return ::DeleteFileA(path.c_str()) != FALSE; }
 };
 

@@ -26,6 +26,7 @@ class RecordingDestinations final : public Destinations {
     if (ok) {
       host.outputFile = folder + "\\Image" + std::to_string(++named) + ".bmp";
       host.platform().files.WriteFile(host.outputFile, "");
+      host.outputFileCreated = true;
     } else {
       host.outputFile.clear();
     }

@@ -53,17 +53,60 @@ struct DialogRun {
   CScanHostDialog host{fake.platform, strings, SystemCodePage(), nullptr, destinations};
 };
 
-TEST(ImageSaveDialog, SuggestsImage1ThenImage2AndMakesTheFileEmpty) {
-  DialogRun run("expect-text 1152 \"Image1\"\nenter\nexpect-text 1152 \"Image2\"\nenter\n");
+TEST(ImageSaveDialog, SuggestsTheNextFreeNumberAndMakesTheNewFileEmpty) {
+  // Image2.bmp is there from an earlier run: the second dialog skips it.
+  DialogRun run("expect-text 1152 \"Image1\"\nenter\nexpect-text 1152 \"Image3\"\nenter\n");
   run.fake.files.files[kDocuments + "\\Image2.bmp"] = "old contents";
   ASSERT_TRUE(run.destinations.RunSaveDialog(run.host, false));
   EXPECT_EQ(run.host.outputFile, kDocuments + "\\Image1.bmp");
+  EXPECT_TRUE(run.host.outputFileCreated);
   ASSERT_TRUE(run.destinations.RunSaveDialog(run.host, false));
-  EXPECT_EQ(run.host.outputFile, kDocuments + "\\Image2.bmp");
+  EXPECT_EQ(run.host.outputFile, kDocuments + "\\Image3.bmp");
   EXPECT_FALSE(run.fake.dialogs.failed()) << run.fake.dialogErrors.str();
   EXPECT_EQ(run.fake.files.files[kDocuments + "\\Image1.bmp"], "");
-  EXPECT_EQ(run.fake.files.files[kDocuments + "\\Image2.bmp"], "") << "an existing file is emptied";
+  EXPECT_EQ(run.fake.files.files[kDocuments + "\\Image3.bmp"], "");
+  EXPECT_EQ(run.fake.files.files[kDocuments + "\\Image2.bmp"], "old contents");
   EXPECT_EQ(run.fake.files.files.count(kDocuments + "\\~test"), 0u) << "the writability probe is removed";
+  EXPECT_TRUE(run.Messages().empty());
+}
+
+TEST(ImageSaveDialog, AnExistingFileIsReplacedOnlyAfterAYes) {
+  const std::string programQuestion = "Image1.bmp already exists.\nDo you want to replace it?";
+  const std::string dialogQuestion = "File already exists.\nDo you want to replace it?";
+  struct Case {
+    const char* what;
+    std::string script;
+    bool chosen;
+    Strings questions;
+  };
+  const Case cases[] = {
+      // The name typed gets the type's extension from the program, which
+      // asks itself: no keeps the dialog open, yes takes the file.
+      {"typed without its extension", "type 1152 \"Image1\"\nenter\nanswer no\nenter\nanswer yes\n", true,
+       {programQuestion, programQuestion}},
+      // The dialog asks about the name it was given; the program does not
+      // ask again.
+      {"typed with its extension", "type 1152 \"Image1.bmp\"\nenter\nanswer yes\n", true, {dialogQuestion}},
+      // Unanswered, the question keeps its default, no, and the dialog is
+      // cancelled in the end.
+      {"left unanswered", "type 1152 \"Image1\"\nenter\n", false, {programQuestion, programQuestion}},
+      {"unanswered in the dialog", "type 1152 \"Image1.bmp\"\nenter\n", false, {dialogQuestion, dialogQuestion}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogRun run(c.script);
+    run.fake.files.files[kDocuments + "\\Image1.bmp"] = "old contents";
+    EXPECT_EQ(run.destinations.RunSaveDialog(run.host, false), c.chosen);
+    EXPECT_FALSE(run.fake.dialogs.failed()) << run.fake.dialogErrors.str();
+    EXPECT_EQ(run.Messages(), c.questions);
+    for (const HeadlessMessage& m : run.fake.dialogs.messages()) {
+      EXPECT_EQ(m.type, message_box::kYesNo | message_box::kIconWarning | message_box::kDefaultButton2);
+    }
+    EXPECT_EQ(run.host.outputFile, c.chosen ? kDocuments + "\\Image1.bmp" : "");
+    EXPECT_FALSE(run.host.outputFileCreated);
+    // Chosen or not, the file keeps its bytes until an image is written.
+    EXPECT_EQ(run.fake.files.files[kDocuments + "\\Image1.bmp"], "old contents");
+  }
 }
 
 TEST(ImageSaveDialog, FileTypesFollowThePixelType) {
@@ -153,6 +196,19 @@ TEST(ImageSaveDialog, WithoutADocumentsFolderItOpensInTheCurrentDirectory) {
   run.fake.files.documents.reset();
   ASSERT_TRUE(run.destinations.RunSaveDialog(run.host, false));
   EXPECT_EQ(run.host.outputFile, "Image1.bmp");
+}
+
+TEST(OcrOutputDialog, AFolderThatDoesNotExistIsRefusedAndTheDialogStaysOpen) {
+  DialogRun run("type 1152 \"nosuch\\\\words\"\nenter\nexpect-message \"Path does not exist\"\n"
+                "type 1152 \"D:\\\\gone\\\\words\"\nenter\ntype 1152 \"words\"\nenter\n");
+  run.fake.files.missingFolders = {kDocuments + "\\nosuch", "D:\\gone"};
+  ASSERT_TRUE(run.destinations.RunOcrOutputDialog(run.host));
+  EXPECT_FALSE(run.fake.dialogs.failed()) << run.fake.dialogErrors.str();
+  EXPECT_EQ(run.host.ocrOutputFile, kDocuments + "\\words.txt");
+  EXPECT_EQ(run.Messages(), (Strings{"Path does not exist", "Path does not exist"}));
+  EXPECT_EQ(run.fake.dialogs.messages()[0].caption, "Save As");
+  EXPECT_EQ(run.fake.dialogs.messages()[0].type, message_box::kOk | message_box::kIconWarning);
+  EXPECT_EQ(run.fake.dialogs.runs().size(), 1u);
 }
 
 TEST(OcrOutputDialog, OffersTextAndRtfAndKeepsTheChoice) {

@@ -41,6 +41,31 @@ for n in 1 2; do
 done
 [ ! -e "$Q455_ROOT/documents/Image3.bmp" ] || fail "the file of the dialog after the last page remains"
 
+# Files from an earlier run are never replaced without a yes. Without a
+# script, the batch takes the next free names.
+docs=$Q455_ROOT/documents
+printf 'old1' > "$docs/Image1.bmp"
+printf 'old2' > "$docs/Image2.bmp"
+"$program" --pages 2 > "$work/out" 2> "$work/err" || fail "second batch exited $? ($(cat "$work/err"))"
+grep -q 'page 1: .* -> file .*\\Image3\.bmp' "$work/out" || fail "second batch, page 1: $(cat "$work/out")"
+grep -q 'page 2: .* -> file .*\\Image4\.bmp' "$work/out" || fail "second batch, page 2: $(cat "$work/out")"
+[ "$(cat "$docs/Image1.bmp")$(cat "$docs/Image2.bmp")" = old1old2 ] || fail "an earlier file was replaced without a yes"
+[ ! -e "$docs/Image5.bmp" ] || fail "the file of the dialog after the last page remains"
+# A script that says yes replaces them. The dialog after the last page
+# chooses an earlier file too; no image reaches it, so it stays as it was.
+printf 'old3' > "$docs/Image3.bmp"
+printf '%s\n' 'type 1152 "Image1"' enter 'answer yes' 'type 1152 "Image2"' enter 'answer yes' \
+  'type 1152 "Image3"' enter 'answer yes' > "$work/replace.script"
+"$program" --pages 2 --script "$work/replace.script" > "$work/out" 2> "$work/err" ||
+  fail "replacing batch exited $? ($(cat "$work/err"))"
+grep -q 'page 2: .* -> file .*\\Image2\.bmp' "$work/out" || fail "replacing batch, page 2: $(cat "$work/out")"
+[ "$(grep -c 'Image.\.bmp already exists' "$work/err")" -eq 3 ] || fail "three questions expected: $(cat "$work/err")"
+for n in 1 2; do
+  [ "$(head -c 2 "$docs/Image$n.bmp")" = BM ] || fail "Image$n.bmp was not replaced after the yes"
+done
+[ "$(cat "$docs/Image3.bmp")" = old3 ] || fail "the file no image reached was emptied or removed"
+rm -f "$docs"/Image*.bmp
+
 # Bad arguments are refused with a line naming them, before anything runs.
 for args in "--pages 0" "--pages x" "--pages" "--bogus" "--script $work/none.script"; do
   set +e
@@ -117,8 +142,12 @@ PS
 gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r300 -g2400x900 -o "$work/words.ppm" "$work/words.ps"
 set_source "$work/words.ppm" 300
 set_settings 40 '\n[HKEY_CURRENT_USER\\Software\\Quillmark\\ZorvexScan-Q455MF\\V1.03\\Dest40]\n"NeedOCR"="TRUE"\n"Path"="C:\\\\Program Files\\\\Sprint\\\\SPRINT.EXE"\n'
-printf 'type 1152 "words"\nenter\n' > "$work/ocr.script"
+# The text file's folder must exist: a missing one is refused and the
+# dialog stays open for another name.
+printf 'type 1152 "nosuch\\\\words"\nenter\ntype 1152 "words"\nenter\n' > "$work/ocr.script"
 "$program" --script "$work/ocr.script" > "$work/out" 2> "$work/err" || fail "OCR run exited $? ($(cat "$work/err"))"
+grep -q 'Path does not exist' "$work/err" || fail "no refusal of the missing folder: $(cat "$work/err")"
+[ ! -e "$Q455_ROOT/documents/nosuch" ] || fail "the missing folder was made"
 text=$(tr '\n' ' ' < "$Q455_ROOT/documents/words.txt" | tr -s ' ')
 [[ "$text" == *"Scanned words come back"*"as plain text"* ]] || fail "OCR text: '$text' ($(cat "$work/err"))"
 

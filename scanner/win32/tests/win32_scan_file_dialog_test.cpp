@@ -263,6 +263,82 @@ TEST_F(Win32FileDialogTest, LongNamesAreKeptAndTheDefaultExtensionAdded) {
   EXPECT_EQ(result->filterIndex, 2);
 }
 
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (process == GetCurrentProcessId() && std::string(name) == "#32770" && IsWindowVisible(window) &&
+      GetDlgItem(window, cmb1) == nullptr && GetDlgItem(window, 0xFFFF) != nullptr) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The text of the message box this process shows, once it is there, after
+// which `button` answers it. Empty when none came. (Wine's captions are its
+// own: none on the first box below, "Error" on the question.)
+std::string AnswerMessageBox(int button) {
+  HWND box = nullptr;
+  WaitFor(
+      [&] {
+        box = nullptr;
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+        return box != nullptr;
+      },
+      10000);
+  if (box == nullptr) return "";
+  const std::string seen = Text(GetDlgItem(box, 0xFFFF));
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  WaitFor([&] { return !IsWindow(box); }, 5000);
+  return seen;
+}
+
+// The system's own checks, which the headless dialog copies with the same
+// texts: a folder that does not exist is refused, and an existing file is
+// replaced only after a yes (the first no keeps the dialog open).
+TEST_F(Win32FileDialogTest, AMissingFolderIsRefusedAndAnExistingFileNeedsAYes) {
+  const std::string existing = folder + "\\old.bmp";
+  const HANDLE file = CreateFileA(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  SaveFileRequest request;
+  request.filter = "Bitmap files (*.bmp)|*.bmp||";
+  request.fileName = "Image1";
+  request.initialFolder = folder;
+  request.overwritePrompt = true;
+  request.pathMustExist = true;
+  SaveFileHooks plain;
+  std::vector<std::string> boxes;
+  bool openAfterNo = false;
+  const std::optional<SaveFileResult> result = Show(request, plain, [&](HWND dialog) {
+    SetWindowTextA(NameBox(dialog), "nosuch\\a.bmp");
+    Press(dialog, IDOK);
+    boxes.push_back(AnswerMessageBox(IDOK));
+    SetWindowTextA(NameBox(dialog), "old.bmp");
+    Press(dialog, IDOK);
+    boxes.push_back(AnswerMessageBox(IDNO));
+    Sleep(300);
+    openAfterNo = IsWindow(dialog) && IsWindowVisible(dialog);
+    Press(dialog, IDOK);
+    boxes.push_back(AnswerMessageBox(IDYES));
+    if (!WaitFor([&] { return !IsWindow(dialog); })) {
+      Problem("the dialog stayed open after the yes");
+      Press(dialog, IDCANCEL);
+    }
+  });
+  DeleteFileA(existing.c_str());
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], q455::kPathMissing);
+  EXPECT_EQ(boxes[1], q455::kReplaceQuestion);
+  EXPECT_EQ(boxes[2], boxes[1]);
+  EXPECT_TRUE(openAfterNo);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->path, existing);
+}
+
 TEST_F(Win32FileDialogTest, CancelGivesNoResult) {
   SaveFileRequest request;
   request.filter = "Tiff files (*.tif)|*.tif||";
