@@ -8,7 +8,7 @@
 #   cups-scheduler.sh queue DIR NAME             add the raw queue NAME (idempotent)
 #   cups-scheduler.sh driver-queue DIR NAME PPD FILTER  add queue NAME with the PPD, its raster filter FILTER
 #   cups-scheduler.sh wait DIR NAME JOBID [SEC]  wait until the job completed and its device file is written
-#   cups-scheduler.sh stop DIR                   stop cupsd (TERM, then KILL)
+#   cups-scheduler.sh stop DIR                   stop cupsd (TERM, then KILL) and remove DIR
 #
 # Queue NAME prints to the file DIR/devices/NAME.prn through a filter that
 # only copies its input, so the file holds exactly the bytes of the job's
@@ -346,22 +346,24 @@ job_state() {
 }
 
 stop() {
-  local pid
-  if ! pid=$(running_pid); then
-    rm -f "$pidfile"
-    return 0
-  fi
-  kill -TERM "$pid" 2>/dev/null || true
-  local i
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "$me: cupsd (pid $pid) did not stop within 10 s; killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
+  local pid i
+  if pid=$(running_pid); then
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "$me: cupsd (pid $pid) did not stop within 10 s; killing it" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   fi
   rm -f "$pidfile" "$sock"
+  # The folder is this script's own (it holds the configuration written
+  # above): nothing of the scheduler is left behind in /tmp.
+  if grep -q '^# Written by scripts/cups-scheduler.sh' "$dir/cups-files.conf" 2>/dev/null; then
+    rm -rf "$dir"
+  fi
 }
 
 case "$cmd" in

@@ -15,8 +15,12 @@
 # socket and with a fresh access cookie, stopped when the program ends.
 # Wine starts its desktop on the display of the first program of a prefix
 # server, so this waits (up to 60 s) for the prefix's server to end first:
-# run such a program alone (CTest: RUN_SERIAL). The prefix is set to let
-# Wine draw window frames itself (no window manager runs on the display).
+# run such a program alone in its prefix. With Q455_WINE_DISPLAY_PREFIX set,
+# such runs use that prefix instead, which --setup makes as a copy of
+# PREFIX, so that programs without a display go on in PREFIX meanwhile
+# (CTest: one display test at a time, beside the others). The prefix is set
+# to let Wine draw window frames itself (no window manager runs on the
+# display).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -120,14 +124,30 @@ case "$1" in
       for dll in "$@"; do
         cp -f "$dll" "$prefix/drive_c/windows/system32/"
       done
+      if [ -n "${Q455_WINE_DISPLAY_PREFIX:-}" ]; then
+        # Copied while no server of the prefix runs, so that its registry
+        # files are whole.
+        timeout 60 "$wineserver" -w || true
+        rm -rf "$Q455_WINE_DISPLAY_PREFIX"
+        cp -a "$prefix" "$Q455_WINE_DISPLAY_PREFIX"
+      fi
     ) 9>"$prefix.lock"
     ;;
   --stop)
     timeout 30 "$wineserver" -k 2>/dev/null || true
+    if [ -n "${Q455_WINE_DISPLAY_PREFIX:-}" ]; then
+      WINEPREFIX=$Q455_WINE_DISPLAY_PREFIX timeout 30 "$wineserver" -k 2>/dev/null || true
+    fi
     ;;
   *)
     if [ "${Q455_WINE_DISPLAY:-}" != xvfb ]; then
       exec timeout -k 10 "${Q455_WINE_TIMEOUT:-600}" "$wine" "$@"
+    fi
+    if [ -n "${Q455_WINE_DISPLAY_PREFIX:-}" ]; then
+      [ -f "$Q455_WINE_DISPLAY_PREFIX/system.reg" ] ||
+        { echo "wine-run.sh: no display prefix $Q455_WINE_DISPLAY_PREFIX (run --setup with it set)" >&2; exit 1; }
+      prefix=$Q455_WINE_DISPLAY_PREFIX
+      export WINEPREFIX=$prefix
     fi
     timeout 60 "$wineserver" -w 2>/dev/null || true
     # With no window manager on the display, Wine draws the windows' frames
