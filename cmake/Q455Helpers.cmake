@@ -1,5 +1,6 @@
 # q455_add_test(<name> SOURCES ... [LIBS ...] [THREADS] [WHOLE_PAGES])
-# A GoogleTest executable registered with CTest, one CTest entry per test case.
+# A GoogleTest executable registered with CTest, one CTest entry per test
+# case (per program under Wine and the sanitizers, below).
 # THREADS marks tests of code that runs on more than one thread: they carry
 # the label "threads", which the ThreadSanitizer build builds and runs.
 # WHOLE_PAGES marks tests that print whole pages through the programs and
@@ -22,14 +23,18 @@ function(q455_add_test name)
   if(ARG_WHOLE_PAGES)
     list(APPEND labels whole_pages)
   endif()
-  if(Q455_WINE)
-    # Under Wine each start costs a good part of a second: one CTest entry
-    # per program, whose output names every failing case.
+  if(Q455_WINE OR Q455_SANITIZE OR Q455_TSAN)
+    # Under Wine each start costs a good part of a second, and under the
+    # sanitizers a tenth (their start-up, and the leak check at each exit,
+    # which waits for the process to be stopped): one CTest entry per
+    # program, whose output names every failing case.
     add_test(NAME ${name} COMMAND ${name})
     if(labels)
       set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     endif()
-    q455_wine_tests(${name})
+    if(Q455_WINE)
+      q455_wine_tests(${name})
+    endif()
   elseif(labels)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}." PROPERTIES LABELS "${labels}")
   else()
