@@ -9,6 +9,13 @@ set(Q455_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 # Programs that need a display run in a copy of the prefix made at set-up,
 # one at a time, so that the others go on beside them in the first one.
 set(Q455_WINE_DISPLAY_PREFIX "${CMAKE_BINARY_DIR}/wineprefix-display")
+# Printing through a CUPS scheduler has a copy of its own too: every Wine
+# process that starts reloads the prefix's printers from the CUPS it sees,
+# and a test program without the scheduler would drop the queues that the
+# printing test has just added.
+set(Q455_WINE_PRINT_PREFIX "${CMAKE_BINARY_DIR}/wineprefix-print")
+set(Q455_WINE_PREFIX_COPIES
+    "Q455_WINE_DISPLAY_PREFIX=${Q455_WINE_DISPLAY_PREFIX}" "Q455_WINE_PRINT_PREFIX=${Q455_WINE_PRINT_PREFIX}")
 set(Q455_WINE_RUN "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${Q455_WINE_RUN};${Q455_WINE_PREFIX}")
 
@@ -21,10 +28,10 @@ function(q455_add_wine_prefix_fixture)
   endforeach()
   add_test(NAME wine.prefix.setup COMMAND ${Q455_WINE_RUN} ${Q455_WINE_PREFIX} --setup ${dlls})
   set_tests_properties(wine.prefix.setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300
-                       ENVIRONMENT "Q455_WINE_DISPLAY_PREFIX=${Q455_WINE_DISPLAY_PREFIX}")
+                       ENVIRONMENT "${Q455_WINE_PREFIX_COPIES}")
   add_test(NAME wine.prefix.stop COMMAND ${Q455_WINE_RUN} ${Q455_WINE_PREFIX} --stop)
   set_tests_properties(wine.prefix.stop PROPERTIES FIXTURES_CLEANUP wine_prefix
-                       ENVIRONMENT "Q455_WINE_DISPLAY_PREFIX=${Q455_WINE_DISPLAY_PREFIX}")
+                       ENVIRONMENT "${Q455_WINE_PREFIX_COPIES}")
 endfunction()
 # q455_wine_display_tests(<test>...): tests whose program shows windows: a
 # private Xvfb each, in the display prefix, one at a time (and beside the

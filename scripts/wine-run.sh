@@ -18,7 +18,9 @@
 # run such a program alone in its prefix. With Q455_WINE_DISPLAY_PREFIX set,
 # such runs use that prefix instead, which --setup makes as a copy of
 # PREFIX, so that programs without a display go on in PREFIX meanwhile
-# (CTest: one display test at a time, beside the others). The prefix is set
+# (CTest: one display test at a time, beside the others). --setup also
+# copies PREFIX to Q455_WINE_PRINT_PREFIX when that is set (the printing
+# test's own prefix), and --stop ends the copies' servers too. The prefix is set
 # to let Wine draw window frames itself (no window manager runs on the
 # display).
 set -euo pipefail
@@ -124,20 +126,22 @@ case "$1" in
       for dll in "$@"; do
         cp -f "$dll" "$prefix/drive_c/windows/system32/"
       done
-      if [ -n "${Q455_WINE_DISPLAY_PREFIX:-}" ]; then
-        # Copied while no server of the prefix runs, so that its registry
-        # files are whole.
-        timeout 60 "$wineserver" -w || true
-        rm -rf "$Q455_WINE_DISPLAY_PREFIX"
-        cp -a "$prefix" "$Q455_WINE_DISPLAY_PREFIX"
-      fi
+      # Copied while no server of the prefix runs, so that its registry
+      # files are whole.
+      timeout 60 "$wineserver" -w || true
+      for copy in "${Q455_WINE_DISPLAY_PREFIX:-}" "${Q455_WINE_PRINT_PREFIX:-}"; do
+        [ -n "$copy" ] || continue
+        rm -rf "$copy"
+        cp -a "$prefix" "$copy"
+      done
     ) 9>"$prefix.lock"
     ;;
   --stop)
     timeout 30 "$wineserver" -k 2>/dev/null || true
-    if [ -n "${Q455_WINE_DISPLAY_PREFIX:-}" ]; then
-      WINEPREFIX=$Q455_WINE_DISPLAY_PREFIX timeout 30 "$wineserver" -k 2>/dev/null || true
-    fi
+    for copy in "${Q455_WINE_DISPLAY_PREFIX:-}" "${Q455_WINE_PRINT_PREFIX:-}"; do
+      [ -n "$copy" ] || continue
+      WINEPREFIX=$copy timeout 30 "$wineserver" -k 2>/dev/null || true
+    done
     ;;
   *)
     if [ "${Q455_WINE_DISPLAY:-}" != xvfb ]; then

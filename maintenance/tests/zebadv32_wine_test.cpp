@@ -243,6 +243,9 @@ TEST_F(ZebAdv32OnScreen, PaperColourAndVersionDialogsShowAndAnswer) {
     drive::DriverThread driver([&] {
       const HWND dialog = drive::WaitForDialog("ShowVersion", kAppearMs);
       if (!p.Check(dialog != nullptr, "the version box did not appear")) return;
+      // The box puts its text into the static when it paints, which may
+      // come a little after the window shows on a busy machine.
+      drive::WaitUntil([&] { return !drive::GetText(dialog, 1153).value_or("").empty(); }, kAppearMs);
       versions = drive::GetText(dialog, 1153).value_or("(none)");
       const drive::Screenshot shot = drive::SaveScreenshot(dialog, g_screenshotFolder + "\\version-106.bmp");
       if (!p.Check(shot.saved, "screenshot: " + shot.error)) return;
