@@ -8,7 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev lld
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
-  xvfb xauth
+  xvfb xauth procps
   libswscale-dev libavutil-dev
   libpng-dev
   libtiff-dev libgif-dev libjpeg-turbo-progs pngcheck libtiff-tools netpbm

@@ -3,6 +3,8 @@
 #
 #   stage TITLE            prints "=== [elapsed] TITLE" and starts the stage's clock
 #   stage_done [NOTE]      ends the stage: one row of the summary, with NOTE
+#   stage_row SECONDS [NOTE]  ends it with a time of its own (work that ran
+#                          in the background, beside an earlier stage)
 #   print_summary          the table of every stage, and the whole time
 #   build_preset PRESET    configures and builds PRESET, showing Ninja's status line
 #   test_preset PRESET     runs PRESET's tests; progress_tests then holds CTest's count line
@@ -28,6 +30,10 @@ stage_done() {
   local now
   now=$(date +%s)
   progress_rows+=("$(printf '%-44s %7s  %s' "$progress_title" "$(progress_clock $((now - progress_stage_start)))" "${1:-}")")
+}
+
+stage_row() {
+  progress_rows+=("$(printf '%-44s %7s  %s' "$progress_title" "$(progress_clock "$1")" "${2:-}")")
 }
 
 print_summary() {
