@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "recorder/bytes.h"
@@ -107,10 +111,131 @@ std::vector<InkBox> FindInk(const uint8_t* rows, size_t rowBytes, int bpp, int32
   return boxes;
 }
 
+// The rows of an image reduced to width x height (neither larger than the
+// source's) by the band scaler, produced band by band: for each band of
+// output rows, the source rows it covers are read in chunks, each chunk
+// narrowed to the output width at once, and the band's rows then reduced
+// to the band's height. Only a chunk of source rows and one band of
+// narrowed rows are held. Each band is reduced on its own: output row o
+// takes source rows [o * h / height, (o + 1) * h / height).
+class ReducedRows final : public RowSource {
+ public:
+  ReducedRows(RowSource& source, const PageImage& from, int32_t width, int32_t height, BandScaler& scaler)
+      : source_(source), from_(from), width_(width), height_(height), scaler_(scaler),
+        bpp_(BytesPerPixel(from.format)) {}
+
+  bool ReadRows(uint8_t* rows, int32_t count) override {
+    const size_t outBytes = static_cast<size_t>(width_) * bpp_;
+    for (int32_t i = 0; i < count; ++i) {
+      if (next_ >= height_) return false;
+      if (next_ == bandEnd_ && !ReduceBand()) return false;
+      std::memcpy(rows + outBytes * static_cast<size_t>(i), band_.data() + outBytes * (next_ - bandStart_),
+                  outBytes);
+      ++next_;
+    }
+    return true;
+  }
+
+ private:
+  // Source rows read and narrowed at once, and output rows made at once.
+  static constexpr size_t kChunkBytes = size_t{8} << 20;
+  static constexpr int32_t kBandRows = 64;
+
+  int64_t SourceRow(int64_t outputRow) const { return outputRow * from_.height / height_; }
+
+  bool ReduceBand() {
+    const size_t inBytes = static_cast<size_t>(from_.width) * bpp_;
+    const size_t narrowBytes = static_cast<size_t>(width_) * bpp_;
+    bandStart_ = next_;
+    bandEnd_ = std::min(height_, next_ + kBandRows);
+    const int64_t s0 = SourceRow(bandStart_), s1 = SourceRow(bandEnd_);
+    const auto sourceRows = static_cast<uint32_t>(s1 - s0);
+    narrow_.resize(narrowBytes * sourceRows);
+    const int64_t chunk = std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / inBytes));
+    for (int64_t r = s0; r < s1;) {
+      const auto n = static_cast<int32_t>(std::min(chunk, s1 - r));
+      uint8_t* to = narrow_.data() + narrowBytes * static_cast<size_t>(r - s0);
+      if (width_ == from_.width) {
+        if (!source_.ReadRows(to, n)) return false;
+      } else {
+        chunk_.resize(inBytes * static_cast<size_t>(n));
+        if (!source_.ReadRows(chunk_.data(), n)) return false;
+        if (!scaler_.Scale(chunk_.data(), static_cast<uint32_t>(inBytes), static_cast<uint32_t>(from_.width),
+                           static_cast<uint32_t>(n), to, static_cast<uint32_t>(narrowBytes),
+                           static_cast<uint32_t>(width_), static_cast<uint32_t>(n), bpp_)) {
+          return false;
+        }
+      }
+      r += n;
+    }
+    const auto bandRows = static_cast<uint32_t>(bandEnd_ - bandStart_);
+    if (bandRows == sourceRows) {
+      band_.swap(narrow_);
+      return true;
+    }
+    band_.resize(narrowBytes * bandRows);
+    return scaler_.Scale(narrow_.data(), static_cast<uint32_t>(narrowBytes), static_cast<uint32_t>(width_),
+                         sourceRows, band_.data(), static_cast<uint32_t>(narrowBytes), static_cast<uint32_t>(width_),
+                         bandRows, bpp_);
+  }
+
+  RowSource& source_;
+  PageImage from_;
+  int32_t width_, height_;
+  BandScaler& scaler_;
+  uint32_t bpp_;
+  int32_t next_ = 0, bandStart_ = 0, bandEnd_ = 0;
+  std::vector<uint8_t> chunk_, narrow_, band_;
+};
+
+// The larger side fills `room`'s, the other follows the proportions w : h
+// (rounded down, at least 1).
+std::pair<int64_t, int64_t> Fit(int64_t w, int64_t h, int64_t roomW, int64_t roomH) {
+  if (w * roomH >= h * roomW) return {roomW, std::max<int64_t>(1, h * roomW / w)};
+  return {std::max<int64_t>(1, w * roomH / h), roomH};
+}
+
 }  // namespace
 
-DocumentPrinter::DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options)
-    : recorder_(recorder), options_(std::move(options)), geometry_(GeometryOf(options_)) {}
+PictureBox PlacePicture(const PageImage& image, const PrintOptions& options, const PageGeometry& geometry) {
+  const int64_t pw = geometry.printableWidth, ph = geometry.printableHeight;
+  if (image.width <= 0 || image.height <= 0 || pw <= 0 || ph <= 0) return {};
+  const PictureSizing& sizing = options.picture;
+  double xppi = image.xppi, yppi = image.yppi;
+  if (sizing.ppi != 0) {
+    xppi = yppi = sizing.ppi;
+  } else if (!(xppi > 0 && yppi > 0 && std::isfinite(xppi) && std::isfinite(yppi))) {
+    xppi = yppi = kDefaultPictureResolution;
+  }
+  // The picture's own size in dots; its proportions are those of its
+  // pixels, unless they are not square.
+  const double dpi = options.resolution;
+  const double naturalW = std::max(1.0, std::round(image.width * dpi / xppi));
+  const double naturalH = std::max(1.0, std::round(image.height * dpi / yppi));
+  int64_t w = image.width, h = image.height;
+  if (xppi != yppi) {
+    // Bounded by the paper: a side beyond 2^20 dots only needs its ratio.
+    const double scale = std::max(1.0, std::max(naturalW, naturalH) / (1 << 20));
+    w = std::max<int64_t>(1, std::llround(naturalW / scale));
+    h = std::max<int64_t>(1, std::llround(naturalH / scale));
+  }
+  int64_t dw, dh;
+  if (sizing.fitToPage || sizing.scaling != 0) {
+    std::tie(dw, dh) = Fit(w, h, pw, ph);
+    if (sizing.scaling != 0) {
+      dw = std::max<int64_t>(1, dw * sizing.scaling / 100);
+      dh = std::max<int64_t>(1, dh * sizing.scaling / 100);
+    }
+  } else if (naturalW <= static_cast<double>(pw) && naturalH <= static_cast<double>(ph)) {
+    dw = static_cast<int64_t>(naturalW), dh = static_cast<int64_t>(naturalH);
+  } else {
+    std::tie(dw, dh) = Fit(w, h, pw, ph);
+  }
+  return {(pw - dw) / 2, (ph - dh) / 2, dw, dh};
+}
+
+DocumentPrinter::DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options, BandScaler* scaler)
+    : recorder_(recorder), options_(std::move(options)), scaler_(scaler), geometry_(GeometryOf(options_)) {}
 
 bool DocumentPrinter::Fail(std::string message) {
   error_ = std::move(message);
@@ -202,16 +327,17 @@ bool DocumentPrinter::PrintPage(const PageImage& image, RowSource& rows, Placeme
         y += count;
       }
     } else {
-      // Scaled to fit, proportions kept, centred.
-      const int64_t pw = geometry_.printableWidth, ph = geometry_.printableHeight;
-      const int64_t w = image.width, h = image.height;
-      int64_t dw, dh;
-      if (w * ph >= h * pw) {
-        dw = pw, dh = std::max<int64_t>(1, h * pw / w);
-      } else {
-        dh = ph, dw = std::max<int64_t>(1, w * ph / h);
+      const PictureBox box = PlacePicture(image, options_, geometry_);
+      // No more pixels go to the printer than it prints.
+      const auto reducedW = static_cast<int32_t>(std::min<int64_t>(image.width, box.width));
+      const auto reducedH = static_cast<int32_t>(std::min<int64_t>(image.height, box.height));
+      if (scaler_ != nullptr && (reducedW < image.width || reducedH < image.height)) {
+        ReducedRows reduced(rows, image, reducedW, reducedH, *scaler_);
+        const PageImage smaller{reducedW, reducedH, image.format};
+        if (!DrawStretched(smaller, reduced, box.x, box.y, box.width, box.height, page)) return false;
+      } else if (!DrawStretched(image, rows, box.x, box.y, box.width, box.height, page)) {
+        return false;
       }
-      if (!DrawStretched(image, rows, (pw - dw) / 2, (ph - dh) / 2, dw, dh, page)) return false;
     }
   } catch (const std::bad_alloc&) {
     return Fail(page + ": out of memory");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "driver/print_options.h"
@@ -25,6 +26,9 @@ struct PageImage {
   int32_t width = 0;
   int32_t height = 0;
   PixelFormat format = PixelFormat::kRgb24;
+  // A picture's own resolution across and down, in pixels per inch, as its
+  // file gives it; 0 when the file gives none.
+  double xppi = 0, yppi = 0;
 };
 
 // Supplies a page's rows in order, top first: `count` rows of
@@ -42,17 +46,46 @@ enum class Placement : uint8_t {
   // page is: pixel (marginLeft, marginTop) is the page's (0, 0), and what
   // lies in the margins is cut.
   kPaperPixels,
-  // The image is scaled to the largest size that fits the printable area,
-  // proportions kept, and centred (a photograph).
-  kFitPage,
+  // A picture: sized as the job's options say (PlacePicture) and centred
+  // on the printable area. One larger in pixels than it prints is reduced
+  // to its printed size before it is recorded, band by band.
+  kPicture,
 };
+
+// Where a picture prints: a box in dots from the printable area's corner.
+// At its own size (pixels over its resolution: the ppi option, else the
+// file's, else kDefaultPictureResolution) when that fits the printable
+// area, else reduced to fit; with fit-to-page as large as fits, with
+// scaling that percent of it. Proportions are kept (pixels that are not
+// square keep their shape) and the box is centred; no side is below 1.
+struct PictureBox {
+  int64_t x = 0, y = 0, width = 0, height = 0;
+};
+PictureBox PlacePicture(const PageImage& image, const PrintOptions& options, const PageGeometry& geometry);
+
+// The scaling library's band scaler, with which pictures are reduced to
+// their printed size.
+class BandScaler {
+ public:
+  virtual ~BandScaler() = default;
+  // Scales `srcHeight` rows of `srcWidth` pixels of `bytesPerPixel` (1 or
+  // 3) bytes to dstWidth x dstHeight. False when the scaler cannot.
+  virtual bool Scale(const uint8_t* src, uint32_t srcStride, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
+                     uint32_t dstStride, uint32_t dstWidth, uint32_t dstHeight, uint32_t bytesPerPixel) = 0;
+};
+
+// The scaling library the recorder loads, from the system folder; null
+// when it is missing or lacks the band scalers.
+std::unique_ptr<BandScaler> LoadSystemBandScaler();
 
 // The strips of a page are at most this many rows (a band at 600 dpi).
 inline constexpr int32_t kMaxStripRows = 400;
 
 class DocumentPrinter {
  public:
-  DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options);
+  // `scaler` reduces pictures larger than they print; without one they are
+  // recorded at their own size and the printer scales them.
+  DocumentPrinter(const RecorderEntryPoints& recorder, PrintOptions options, BandScaler* scaler = nullptr);
   // A document started and not finished is left to the recorder unended:
   // nothing of it is sent.
   ~DocumentPrinter() = default;
@@ -93,6 +126,7 @@ class DocumentPrinter {
 
   RecorderEntryPoints recorder_;
   PrintOptions options_;
+  BandScaler* scaler_ = nullptr;
   PageGeometry geometry_;
   pelo::JobSettings settings_;
   bool started_ = false;

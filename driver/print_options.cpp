@@ -129,6 +129,20 @@ std::string SetOption(PrintOptions& o, std::string_view name, std::string_view v
     const auto m = MarginList(value);
     if (!m) return "margins " + Quoted(value) + " are not four millimetre values 0..50 as L,T,R,B";
     o.margins = *m;
+  } else if (IsOneOf(name, {"fit-to-page"})) {
+    const auto f = Flag(value);
+    if (!f) return "fit-to-page " + Quoted(value) + " is not true or false";
+    o.picture.fitToPage = *f;
+  } else if (IsOneOf(name, {"scaling"})) {
+    const auto n = WholeNumber(value);
+    if (!n || *n < 1 || *n > 100) {
+      return "scaling " + Quoted(value) + " is not a percentage of the page from 1 to 100 (a poster prints larger)";
+    }
+    o.picture.scaling = static_cast<uint16_t>(*n);
+  } else if (IsOneOf(name, {"ppi"})) {
+    const auto n = WholeNumber(value);
+    if (!n || *n < 1 || *n > 10000) return "ppi " + Quoted(value) + " is not a resolution from 1 to 10000";
+    o.picture.ppi = static_cast<uint16_t>(*n);
   } else if (IsOneOf(name, {"document"})) {
     o.documentName = std::string(value);
   } else if (IsOneOf(name, {"printer"})) {
@@ -189,6 +203,15 @@ SettingsResult MakeJobSettings(const PrintOptions& o) {
   if (o.printer.empty() || o.printer.size() >= pelo::settings_offset::kPrinterNameSize ||
       o.printer.find('\0') != std::string::npos) {
     r.error = "printer name '" + o.printer + "' must have 1 to 39 characters";
+    return r;
+  }
+  if (o.picture.scaling > 100 || o.picture.ppi > 10000) {
+    r.error = "picture scaling " + std::to_string(o.picture.scaling) + " or ppi " + std::to_string(o.picture.ppi) +
+              " is out of range";
+    return r;
+  }
+  if (int{o.picture.fitToPage} + int{o.picture.scaling != 0} + int{o.picture.ppi != 0} > 1) {
+    r.error = "fit-to-page, scaling and ppi each size a picture their own way: give one of them";
     return r;
   }
   const PageGeometry g = GeometryOf(o);

@@ -37,6 +37,17 @@ struct MarginsMm {
   uint16_t left = 5, top = 5, right = 5, bottom = 10;
 };
 
+// How a picture (PNG, JPEG) is sized on the page, as CUPS's image filters
+// size it. By default it prints at its own size, from its resolution (the
+// file's density, else kDefaultPictureResolution), and is reduced to fit
+// the printable area when it is larger. At most one of these is given.
+struct PictureSizing {
+  bool fitToPage = false;  // fit-to-page: fills the printable area, enlarged or reduced
+  uint16_t scaling = 0;    // scaling=1..100: fills that percent of the printable area; 0: not given
+  uint16_t ppi = 0;        // ppi=1..10000: the picture's resolution, whatever its file says; 0: not given
+};
+inline constexpr double kDefaultPictureResolution = 200;  // pixels per inch
+
 struct PrintOptions {
   const Paper* paper = FindPaper("A4");
   uint16_t resolution = 300;  // 300 or 600
@@ -47,6 +58,7 @@ struct PrintOptions {
   MarginsMm margins;
   std::string documentName = "Untitled";
   std::string printer = "Q455";  // at most 39 bytes
+  PictureSizing picture;
 };
 
 // Sets one option from text. Names (case-insensitive) and values:
@@ -60,6 +72,9 @@ struct PrintOptions {
 //   margins                     L,T,R,B in millimetres, 0..50 each
 //   document                    the document name
 //   printer                     the printer name
+//   fit-to-page                 true/false (bare: true)
+//   scaling                     1..100, percent of the printable area
+//   ppi                         1..10000, pixels per inch
 // Returns an empty string when the option was taken, else one line naming
 // what is wrong (the options are left as they were).
 std::string SetOption(PrintOptions& options, std::string_view name, std::string_view value);
@@ -90,7 +105,8 @@ PageGeometry GeometryOf(const PrintOptions& options);
 
 // The settings block for StartDoc32, or a line saying why there is none
 // (an option out of range, a poster with several pages per sheet, a
-// printer name too long, margins that leave no page).
+// printer name too long, margins that leave no page, two ways of sizing
+// pictures).
 struct SettingsResult {
   std::optional<pelo::JobSettings> settings;
   std::string error;

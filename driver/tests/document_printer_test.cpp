@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "driver/testing/recording_recorder.h"
+#include "outside/quenpix/quenpix.h"
 
 namespace q455::driver {
 namespace {
@@ -143,7 +146,9 @@ TEST_F(DocumentPrinterTest, GreyPagesStayGreyWithAGreyColourTable) {
 }
 
 TEST_F(DocumentPrinterTest, FitPageScalesInStripsWhoseDestinationsJoinAndSkipsWhiteStrips) {
-  DocumentPrinter printer(RecordingRecorder::EntryPoints(), A6());
+  PrintOptions fit = A6();
+  fit.picture.fitToPage = true;
+  DocumentPrinter printer(RecordingRecorder::EntryPoints(), fit);
   ASSERT_TRUE(printer.Start());
   // 100 x 50 onto 1163 x 1588: 1163 x 581 at (0, 503). Strips of 34 source
   // rows (400 printed rows' worth): rows 0..33 go to page rows 503..897,
@@ -151,7 +156,7 @@ TEST_F(DocumentPrinterTest, FitPageScalesInStripsWhoseDestinationsJoinAndSkipsWh
   TestImage img(100, 50, PixelFormat::kRgb24);
   img.Set(0, 0, {1, 2, 3});
   img.Set(99, 40, {4, 5, 6});
-  ASSERT_TRUE(printer.PrintPage(img.image, img, Placement::kFitPage)) << printer.error();
+  ASSERT_TRUE(printer.PrintPage(img.image, img, Placement::kPicture)) << printer.error();
   ASSERT_EQ(Names(), (std::vector<std::string>{"StartDoc32", "StretchDIB32", "StretchDIB32", "OnePageDump32"}));
   const RecordedCall& a = Calls()[1];
   EXPECT_EQ((std::vector<int16_t>(a.dest, a.dest + 4)), (std::vector<int16_t>{0, 503, 1163, 395}));
@@ -168,7 +173,7 @@ TEST_F(DocumentPrinterTest, FitPageScalesInStripsWhoseDestinationsJoinAndSkipsWh
   RecordingRecorder::Calls().clear();
   TestImage tall(50, 100, PixelFormat::kGray8);  // 794 x 1588 at (184, 0)
   tall.Set(0, 0, {0});
-  ASSERT_TRUE(printer.PrintPage(tall.image, tall, Placement::kFitPage)) << printer.error();
+  ASSERT_TRUE(printer.PrintPage(tall.image, tall, Placement::kPicture)) << printer.error();
   ASSERT_EQ(Names(), (std::vector<std::string>{"StretchDIB32", "OnePageDump32"}));
   EXPECT_EQ((std::vector<int16_t>(Calls()[0].dest, Calls()[0].dest + 4)), (std::vector<int16_t>{184, 0, 794, 397}));
   EXPECT_EQ(tall.RowsRead(), 100);
@@ -227,6 +232,162 @@ TEST_F(DocumentPrinterTest, StartSaysWhetherThePrinterOrTheSettingsFailedAndLeav
   TestImage img(10, 10, PixelFormat::kRgb24);
   EXPECT_FALSE(invalid.PrintPage(img.image, img, Placement::kPaperPixels));
   EXPECT_FALSE(invalid.Finish());
+}
+
+TEST(PlacePictureTest, OwnSizeFitsOrIsReducedAndTheOptionsSizeItTheirWay) {
+  // A6 at 300 dpi: printable 1163 x 1588 (1588 x 1163 in landscape, margins
+  // 5, 5, 5, 10 mm: 59 and 118 dots). Boxes worked out by hand: own size is
+  // pixels x 300 / ppi, rounded; fitted, the side that fills and the other
+  // by proportion, rounded down; centred, halves rounded down.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    double xppi, yppi;
+    PictureSizing sizing;
+    bool landscape;
+    PictureBox box;
+  } cases[] = {
+      {"no density: 200 ppi", 100, 50, 0, 0, {}, false, {506, 756, 150, 75}},
+      {"100 ppi", 100, 50, 100, 100, {}, false, {431, 719, 300, 150}},
+      {"3937 per metre rounds to 300 dots", 100, 50, 3937 * 0.0254, 3937 * 0.0254, {}, false, {431, 719, 300, 150}},
+      {"one pixel", 1, 1, 0, 0, {}, false, {580, 793, 2, 2}},
+      {"too large: fitted", 2000, 1000, 100, 100, {}, false, {0, 503, 1163, 581}},
+      {"too tall: fitted", 500, 1000, 100, 100, {}, false, {184, 0, 794, 1588}},
+      {"just fits", 1163, 1588, 300, 300, {}, false, {0, 0, 1163, 1588}},
+      {"one dot too wide", 1164, 1000, 300, 300, {}, false, {0, 294, 1163, 999}},
+      {"landscape", 100, 50, 100, 100, {}, true, {644, 506, 300, 150}},
+      {"fit-to-page enlarges", 100, 50, 100, 100, {true, 0, 0}, false, {0, 503, 1163, 581}},
+      {"scaling 50", 100, 50, 100, 100, {false, 50, 0}, false, {291, 649, 581, 290}},
+      {"scaling 1", 100, 50, 100, 100, {false, 1, 0}, false, {576, 791, 11, 5}},
+      {"ppi over the file's", 100, 50, 100, 100, {false, 0, 50}, false, {281, 644, 600, 300}},
+      {"ppi without a density", 100, 50, 0, 0, {false, 0, 600}, false, {556, 781, 50, 25}},
+      {"pixels twice as high as wide", 100, 100, 100, 50, {}, false, {431, 494, 300, 600}},
+      {"such pixels fitted", 1000, 1000, 100, 50, {}, false, {184, 0, 794, 1588}},
+      {"a density of infinity is no density", 100, 50, kInfinity, kInfinity, {}, false, {506, 756, 150, 75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintOptions o;
+    o.paper = FindPaper("A6");
+    o.landscape = c.landscape;
+    o.picture = c.sizing;
+    PageImage image{c.w, c.h, PixelFormat::kRgb24, c.xppi, c.yppi};
+    const PictureBox b = PlacePicture(image, o, GeometryOf(o));
+    EXPECT_EQ((std::vector<int64_t>{b.x, b.y, b.width, b.height}),
+              (std::vector<int64_t>{c.box.x, c.box.y, c.box.width, c.box.height}));
+  }
+}
+
+// The scaling library linked into the test; counts its calls.
+class LinkedScaler : public BandScaler {
+ public:
+  bool Scale(const uint8_t* src, uint32_t srcStride, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
+             uint32_t dstStride, uint32_t dstWidth, uint32_t dstHeight, uint32_t bytesPerPixel) override {
+    ++calls;
+    const auto fn = bytesPerPixel == 1 ? ScalingGrayByBand : ScalingColorByBand;
+    return fn(src, dst, srcStride, srcWidth, srcHeight, dstStride, dstWidth, dstHeight, 1, nullptr) == 1;
+  }
+  int calls = 0;
+};
+
+TEST_F(DocumentPrinterTest, APictureWithMorePixelsThanItPrintsIsReducedToItsPrintedSize) {
+  // 2326 x 3176 fitted on A6 prints 1163 x 1588: every printed dot is the
+  // mean of a 2 x 2 block, which the library rounds within one level
+  // (narrowed first, then reduced in height).
+  PrintOptions fit = A6();
+  fit.picture.fitToPage = true;
+  LinkedScaler scaler;
+  DocumentPrinter printer(RecordingRecorder::EntryPoints(), fit, &scaler);
+  ASSERT_TRUE(printer.Start());
+  TestImage img(2326, 3176, PixelFormat::kRgb24);
+  for (int32_t y = 0; y < 3176; ++y) {
+    for (int32_t x = 0; x < 2326; ++x) {
+      uint8_t* p = img.pixels.data() + (static_cast<size_t>(y) * 2326 + x) * 3;
+      p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>((x + 3 * y) / 16);
+    }
+  }
+  ASSERT_TRUE(printer.PrintPage(img.image, img, Placement::kPicture)) << printer.error();
+  EXPECT_EQ(img.RowsRead(), 3176);
+  EXPECT_GT(scaler.calls, 0);
+  int32_t nextRow = 0;
+  size_t far = 0;
+  for (const RecordedCall& c : Calls()) {
+    if (c.name != "StretchDIB32") continue;
+    SCOPED_TRACE(nextRow);
+    const int32_t rows = c.source[3];
+    EXPECT_EQ((std::vector<int16_t>(c.source, c.source + 4)), (std::vector<int16_t>{0, 0, 1163, c.source[3]}));
+    EXPECT_EQ((std::vector<int16_t>(c.dest, c.dest + 4)), (std::vector<int16_t>{0, static_cast<int16_t>(nextRow), 1163,
+                                                                                 static_cast<int16_t>(rows)}))
+        << "one printed row per reduced row, strips joined";
+    ASSERT_EQ(c.dibWidth, 1163);
+    ASSERT_EQ(c.dibHeight, rows);
+    const size_t stride = (1163 * 3 + 3) / 4 * 4;
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* row = c.bits.data() + stride * static_cast<size_t>(rows - 1 - r);
+      const int32_t Y = nextRow + r;
+      for (int32_t X = 0; X < 1163; X += 7) {
+        // Blue, green, red in the DIB.
+        double want[3] = {0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy) {
+          for (int dx = 0; dx < 2; ++dx) {
+            const int32_t x = 2 * X + dx, y = 2 * Y + dy;
+            want[2] += static_cast<uint8_t>(x) / 4.0;
+            want[1] += static_cast<uint8_t>(y) / 4.0;
+            want[0] += ((x + 3 * y) / 16 & 0xFF) / 4.0;
+          }
+        }
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(row[3 * X + k] - want[k]) > 1.01) ++far;
+        }
+      }
+    }
+    nextRow += rows;
+  }
+  EXPECT_EQ(nextRow, 1588);
+  EXPECT_EQ(far, 0u) << "samples more than one level from the mean of their block";
+}
+
+TEST_F(DocumentPrinterTest, PicturesAreReducedOnlyAlongASideWithMorePixelsThanDots) {
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    double xppi, yppi;
+    bool withScaler;
+    int16_t sourceWidth;
+    int32_t sourceRows;  // in all strips
+  } cases[] = {
+      // 3000 x 100 fitted: 1163 x 38; both sides reduced.
+      {"wide and low", 3000, 100, 0, 0, true, 1163, 38},
+      // Pixels six times as wide as high: 100 x 3000 is 600 x 3000 dots,
+      // fitted 317 x 1588: only the height is reduced.
+      {"only the height", 100, 3000, 50, 300, true, 100, 1588},
+      // 300 x 200 fitted: 1163 x 775, larger than the picture: as it is.
+      {"smaller than it prints", 300, 200, 0, 0, true, 300, 200},
+      {"without the library", 3000, 100, 0, 0, false, 3000, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingRecorder::Reset();
+    PrintOptions fit = A6();
+    fit.picture.fitToPage = c.xppi == 0;
+    LinkedScaler scaler;
+    DocumentPrinter printer(RecordingRecorder::EntryPoints(), fit, c.withScaler ? &scaler : nullptr);
+    ASSERT_TRUE(printer.Start());
+    TestImage img(c.w, c.h, PixelFormat::kGray8);
+    img.image.xppi = c.xppi, img.image.yppi = c.yppi;
+    std::fill(img.pixels.begin(), img.pixels.end(), 0x40);
+    ASSERT_TRUE(printer.PrintPage(img.image, img, Placement::kPicture)) << printer.error();
+    int32_t rows = 0;
+    for (const RecordedCall& call : Calls()) {
+      if (call.name != "StretchDIB32") continue;
+      EXPECT_EQ(call.source[2], c.sourceWidth);
+      rows += call.source[3];
+      EXPECT_EQ(call.bits[0], 0x40) << "an even grey stays as it is";
+    }
+    EXPECT_EQ(rows, c.sourceRows);
+    EXPECT_EQ(img.RowsRead(), c.h);
+  }
 }
 
 }  // namespace

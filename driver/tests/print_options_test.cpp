@@ -21,7 +21,9 @@ std::string Describe(const PrintOptions& o) {
          " n" + std::to_string(o.pagesPerSheet) + " t" + std::to_string(o.posterTiles) +
          (o.reverseOrder ? " rev" : " fwd") + " m" + std::to_string(o.margins.left) + "," +
          std::to_string(o.margins.top) + "," + std::to_string(o.margins.right) + "," +
-         std::to_string(o.margins.bottom) + " '" + o.documentName + "' " + o.printer;
+         std::to_string(o.margins.bottom) + " '" + o.documentName + "' " + o.printer +
+         (o.picture.fitToPage ? " fit" : "") + (o.picture.scaling ? " s" + std::to_string(o.picture.scaling) : "") +
+         (o.picture.ppi ? " ppi" + std::to_string(o.picture.ppi) : "");
 }
 
 TEST(SetOption, MapsNamesAndValuesOrRefusesThemLeavingTheOptionsAsTheyWere) {
@@ -65,6 +67,19 @@ TEST(SetOption, MapsNamesAndValuesOrRefusesThemLeavingTheOptionsAsTheyWere) {
       {"printer", "", false, nullptr},
       {"printer", "a-printer-name-of-forty-characters-long!", false, nullptr},
       {"number-up", "4", false, nullptr},
+      {"fit-to-page", "", true, "A4 300 P n1 t1 fwd m5,5,5,10 'Untitled' Q455 fit"},
+      {"fit-to-page", "no", true, defaults.c_str()},
+      {"fit-to-page", "2", false, nullptr},
+      {"scaling", "1", true, "A4 300 P n1 t1 fwd m5,5,5,10 'Untitled' Q455 s1"},
+      {"scaling", "100", true, "A4 300 P n1 t1 fwd m5,5,5,10 'Untitled' Q455 s100"},
+      {"scaling", "0", false, nullptr},
+      {"scaling", "101", false, nullptr},
+      {"scaling", "50%", false, nullptr},
+      {"ppi", "72", true, "A4 300 P n1 t1 fwd m5,5,5,10 'Untitled' Q455 ppi72"},
+      {"ppi", "10000", true, "A4 300 P n1 t1 fwd m5,5,5,10 'Untitled' Q455 ppi10000"},
+      {"ppi", "0", false, nullptr},
+      {"ppi", "10001", false, nullptr},
+      {"ppi", "", false, nullptr},
   };
   for (const OptionCase& c : cases) {
     PrintOptions o;
@@ -172,7 +187,13 @@ TEST(MakeJobSettings, RefusesCombinationsTheRecorderCannotPrint) {
   dpi.resolution = 1200;
   PrintOptions name;
   name.printer = std::string(40, 'p');
-  for (const PrintOptions* o : {&poster, &none, &dpi, &name}) {
+  PrintOptions fitAndScaling;
+  fitAndScaling.picture = {true, 50, 0};
+  PrintOptions scalingAndPpi;
+  scalingAndPpi.picture = {false, 50, 300};
+  PrintOptions scaling;
+  scaling.picture.scaling = 101;
+  for (const PrintOptions* o : {&poster, &none, &dpi, &name, &fitAndScaling, &scalingAndPpi, &scaling}) {
     const SettingsResult r = MakeJobSettings(*o);
     EXPECT_FALSE(r.settings);
     EXPECT_FALSE(r.error.empty());

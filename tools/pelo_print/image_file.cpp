@@ -70,6 +70,7 @@ void PngOnRead(png_structp png, png_bytep data, size_t length) {
 
 struct PngHeader {
   uint32_t width = 0, height = 0;
+  double xppi = 0, yppi = 0;  // pixels per inch, from pHYs; 0 without
   int colorType = 0, bitDepth = 0, passes = 1;
   int channels = 0;   // after the transformations: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
   size_t rowBytes = 0;
@@ -83,6 +84,13 @@ bool PngReadHeader(PngState* s, int32_t maxSide, PngHeader* h) {
   h->height = png_get_image_height(s->png, s->info);
   h->colorType = png_get_color_type(s->png, s->info);
   h->bitDepth = png_get_bit_depth(s->png, s->info);
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;
+  int unit = PNG_RESOLUTION_UNKNOWN;
+  if (png_get_pHYs(s->png, s->info, &xPerMetre, &yPerMetre, &unit) != 0 && unit == PNG_RESOLUTION_METER &&
+      xPerMetre > 0 && yPerMetre > 0) {
+    h->xppi = xPerMetre * 0.0254;
+    h->yppi = yPerMetre * 0.0254;
+  }
   if (h->colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
   if (h->colorType == PNG_COLOR_TYPE_GRAY && h->bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
   if (png_get_valid(s->png, s->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s->png);
@@ -126,6 +134,8 @@ class PngReader final : public ImageReader {
     image_.width = static_cast<int32_t>(header_.width);
     image_.height = static_cast<int32_t>(header_.height);
     image_.format = header_.channels <= 2 ? PixelFormat::kGray8 : PixelFormat::kRgb24;
+    image_.xppi = header_.xppi;
+    image_.yppi = header_.yppi;
     if (header_.passes > 1) {
       // Interlaced rows come whole only after the last pass: the image is
       // decoded into memory once, on the first read.
@@ -298,6 +308,13 @@ class JpegReader final : public ImageReader {
     image_.width = static_cast<int32_t>(c.output_width);
     image_.height = static_cast<int32_t>(c.output_height);
     image_.format = c.out_color_space == JCS_GRAYSCALE ? PixelFormat::kGray8 : PixelFormat::kRgb24;
+    // A JFIF density in dots per inch (unit 1) or per centimetre (2); unit
+    // 0 gives only the pixels' aspect.
+    if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2) && c.X_density > 0 && c.Y_density > 0) {
+      const double perInch = c.density_unit == 1 ? 1.0 : 2.54;
+      image_.xppi = c.X_density * perInch;
+      image_.yppi = c.Y_density * perInch;
+    }
     cmyk_ = c.out_color_space == JCS_CMYK;
     // Files with an Adobe marker store CMYK inverted (0 is full ink).
     invertedCmyk_ = cmyk_ && c.saw_Adobe_marker;

@@ -36,8 +36,13 @@ constexpr const char* kHelp =
     "PDF pages are drawn as CUPS rasterises them for this printer: the page at its\n"
     "own origin on the whole paper at the job's resolution (what lies beyond the\n"
     "paper is cut, what the page does not cover stays white), then the margins\n"
-    "are cut. Pictures are scaled to fit the printable area and centred; grey\n"
-    "pictures print grey, transparency is laid on white paper.\n"
+    "are cut.\n"
+    "\n"
+    "Pictures print centred on the printable area, as CUPS's image filters print\n"
+    "them: at their own size, from the resolution their file gives (else 200\n"
+    "pixels per inch), reduced to fit when they are larger. A picture with more\n"
+    "pixels than its printed size is reduced to that size before it is sent.\n"
+    "Grey pictures print grey, transparency is laid on white paper.\n"
     "\n"
     "  --printer NAME     printer (default Q455)\n"
     "  --paper NAME       A4 (default), Letter, B5, A5, A6\n"
@@ -49,6 +54,10 @@ constexpr const char* kHelp =
     "  --margins L,T,R,B  margins in millimetres (default 5,5,5,10)\n"
     "  --document NAME    document name (default: the first file's name)\n"
     "  --pages RANGES     PDF pages to print, such as 1-3,5 (each PDF given)\n"
+    "  --fit-to-page      pictures as large as the printable area takes them\n"
+    "  --scaling PERCENT  pictures at PERCENT (1-100) of that size\n"
+    "  --ppi N            pictures at N pixels per inch, whatever their file says\n"
+    "                     (one of these three at most)\n"
     "  --help             show this text\n"
     "\n"
     "One line per page goes to standard output, and a last line when the document\n"
@@ -126,6 +135,13 @@ std::string Check(Input& in, const std::vector<pelo_print::PageRange>& ranges) {
 
 std::string Dimensions(int32_t w, int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+// Dots at `dpi` in millimetres, to a tenth.
+std::string Millimetres(int64_t dots, int dpi) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(dots) * 25.4 / dpi);
+  return text;
+}
+
 void IgnorePopplerMessage(const std::string&, void*) {}
 
 }  // namespace
@@ -154,7 +170,10 @@ int main(int argc, char** argv) {
 
   driver::PrintOptions options = command.options;
   if (!command.documentGiven) options.documentName = std::filesystem::path(command.files[0]).filename().string();
-  driver::DocumentPrinter printer(driver::LinkedPelo32(), options);
+  // Pictures are reduced to their printed size with the recorder's scaling
+  // library; without it they go at their own size and the printer scales.
+  const std::unique_ptr<driver::BandScaler> scaler = driver::LoadSystemBandScaler();
+  driver::DocumentPrinter printer(driver::LinkedPelo32(), options, scaler.get());
   if (!printer.Start()) {
     std::cerr << "pelo-print: " << printer.error() << "; nothing was printed\n";
     return kExitBad;
@@ -182,13 +201,15 @@ int main(int argc, char** argv) {
       continue;
     }
     pelo_print::ImageReader& image = *in.image;
-    if (!printer.PrintPage(image.image(), image, driver::Placement::kFitPage)) {
+    const driver::PictureBox box = driver::PlacePicture(image.image(), options, printer.geometry());
+    if (!printer.PrintPage(image.image(), image, driver::Placement::kPicture)) {
       const std::string why = image.error().empty() ? printer.error() : image.error();
       return Bad(in.path, why + "; the document was not finished: nothing of it is printed");
     }
     std::cout << "page " << ++done << " of " << total << ": " << in.path << " ("
               << Dimensions(image.image().width, image.image().height) << ", " << image.description()
-              << ", fitted to the page)" << std::endl;
+              << ", printed " << Millimetres(box.width, dpi) << " x " << Millimetres(box.height, dpi) << " mm)"
+              << std::endl;
     in.image.reset();
     in.file.reset();
   }

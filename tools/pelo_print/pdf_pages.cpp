@@ -26,6 +26,12 @@ std::unique_ptr<poppler::document> OpenPdf(const std::string& path, std::string*
     *error = "the PDF is locked by a password";
     return nullptr;
   }
+  // As CUPS's page preparation, which refuses such a file ("Not allowed to
+  // print").
+  if (!document->has_permission(poppler::perm_print)) {
+    *error = "the PDF's owner does not allow printing it";
+    return nullptr;
+  }
   if (document->pages() <= 0) {
     *error = "the PDF has no pages";
     return nullptr;

@@ -33,7 +33,8 @@ struct RasterSize {
 RasterSize PaperRaster(const driver::PrintOptions& options);
 
 // Opens a PDF for printing. Null, with a one-line reason in *error, when
-// poppler cannot read it, it is locked by a password, or has no pages.
+// poppler cannot read it, it is locked by a password, its owner does not
+// allow printing it, or it has no pages.
 std::unique_ptr<poppler::document> OpenPdf(const std::string& path, std::string* error);
 
 // Page `index` (from 0) drawn onto a white raster of `size`: 8-bit RGB with

@@ -33,6 +33,9 @@ constexpr Flag kFlags[] = {
     {"--reverse", "ReverseOrder", "true"},
     {"--margins", "margins"},
     {"--document", "document"},
+    {"--fit-to-page", "fit-to-page", "true"},
+    {"--scaling", "scaling"},
+    {"--ppi", "ppi"},
 };
 
 }  // namespace

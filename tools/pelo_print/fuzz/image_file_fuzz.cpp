@@ -1,6 +1,7 @@
 // PNG and JPEG bytes through pelo-print's readers: the kind told from the
-// first bytes, the header, then every row as the driver would read them, in
-// strips of a few rows.
+// first bytes, the header, where the picture prints from its density (any
+// density gives a box inside the printable area), then every row as the
+// driver would read them, in strips of a few rows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto reader = ImageReader::Open(kind, {nullptr, bytes}, &error, limits);
   if (!reader) return 0;
   const auto& image = reader->image();
+  for (const uint16_t dpi : {300, 600}) {
+    q455::driver::PrintOptions options;
+    options.resolution = dpi;
+    const q455::driver::PageGeometry g = q455::driver::GeometryOf(options);
+    const q455::driver::PictureBox box = q455::driver::PlacePicture(image, options, g);
+    if (box.width < 1 || box.height < 1 || box.x < 0 || box.y < 0 || box.x + box.width > g.printableWidth ||
+        box.y + box.height > g.printableHeight) {
+      __builtin_trap();
+    }
+  }
   if (static_cast<int64_t>(image.width) * image.height > (8 << 20)) return 0;
   const int bpp = image.format == q455::driver::PixelFormat::kGray8 ? 1 : 3;
   std::vector<uint8_t> rows(static_cast<size_t>(image.width) * bpp * 7);

@@ -62,20 +62,6 @@ struct Box {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Where the driver fits a w x h picture on the page: the largest size that
-// keeps its proportions in the printable area, centred.
-Box FittedBox(const q455::driver::PageGeometry& g, int w, int h) {
-  const int64_t pw = g.printableWidth, ph = g.printableHeight;
-  int64_t dw, dh;
-  if (static_cast<int64_t>(w) * ph >= static_cast<int64_t>(h) * pw) {
-    dw = pw, dh = h * pw / w;
-  } else {
-    dh = ph, dw = w * ph / h;
-  }
-  return {static_cast<int>((pw - dw) / 2), static_cast<int>((ph - dh) / 2), static_cast<int>(dw),
-          static_cast<int>(dh)};
-}
-
 // Page dot (x, y) in pelo-render's picture of the upright sheet, whose
 // printable area starts at the portrait margins. A landscape page lies with
 // its top edge along the sheet's right-hand side.
@@ -117,32 +103,45 @@ std::string Rgb(const uint8_t* p) {
   return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
-TEST(PeloPrintCli, PicturesAreFittedAndCentredOnThePage) {
-  // Hand-worked for A4 at 300 dpi, margins 5, 5, 5, 10 mm (59, 59, 59, 118
-  // dots): the printable area is 2480 - 118 by 3507 - 177 dots.
-  q455::driver::PrintOptions a4;
-  const q455::driver::PageGeometry g = q455::driver::GeometryOf(a4);
-  ASSERT_EQ(g.printableWidth, 2362);
-  ASSERT_EQ(g.printableHeight, 3330);
-  // 400 x 300 fills the width: 2362 x 1771, (3330 - 1771) / 2 = 779 down.
-  const Box wide = FittedBox(g, 400, 300);
-  ASSERT_EQ(wide.x, 0);
-  ASSERT_EQ(wide.y, 779);
-  ASSERT_EQ(wide.height, 1771);
-
+TEST(PeloPrintCli, PicturesPrintAtTheirOwnSizeAndAreReducedToFit) {
+  // Hand-worked boxes. A4 at 300 dpi, margins 5, 5, 5, 10 mm (59, 59, 59,
+  // 118 dots): the printable area is 2362 x 3330 dots (3330 x 2362 in
+  // landscape). A picture's size is its pixels over its resolution (else
+  // 200 ppi), centred; larger than the area, it is fitted: the side that
+  // fills, the other by proportion, rounded down.
   struct Case {
     const char* name;
     const char* file;
     int width, height;
     bool grey;
+    uint32_t perMetre;  // PNG pHYs
+    int densityUnit;    // JPEG JFIF
+    uint16_t density;
     std::vector<std::string> flags;
+    Box box;
+    const char* printed;
   };
   const Case cases[] = {
-      {"PNG, wider than high", "wide.png", 400, 300, false, {}},
-      {"JPEG, higher than wide", "tall.jpg", 150, 400, false, {}},
-      {"grey PNG", "grey.png", 300, 300, true, {}},
-      {"grey JPEG on A5 at 600 dpi", "grey.jpg", 200, 120, true, {"--paper", "A5", "--resolution", "600"}},
-      {"PNG in landscape", "land.png", 300, 200, false, {"--landscape"}},
+      // 3937 pixels per metre is 99.9998 ppi: 400 x 300 prints 1200 x 900.
+      {"PNG at 100 ppi", "wide.png", 400, 300, false, 3937, 0, 0, {}, {581, 1215, 1200, 900}, "101.6 x 76.2 mm"},
+      {"JPEG at 150 dpi", "tall.jpg", 150, 400, false, 0, 1, 150, {}, {1031, 1265, 300, 800}, "25.4 x 67.7 mm"},
+      {"grey PNG without a density: 200 ppi", "grey.png", 300, 300, true, 0, 0, 0, {}, {956, 1440, 450, 450},
+       "38.1 x 38.1 mm"},
+      // 40 dots per cm is 101.6 dpi: 200 x 120 prints 1181.1 x 708.7 dots
+      // at 600 dpi, rounded; A5 at 600 dpi has 3260 x 4606 printable.
+      {"grey JPEG at 40 dots per cm, A5 at 600 dpi", "grey.jpg", 200, 120, true, 0, 2, 40,
+       {"--paper", "A5", "--resolution", "600"}, {1039, 1948, 1181, 709}, "50.0 x 30.0 mm"},
+      {"PNG in landscape", "land.png", 300, 200, false, 0, 0, 0, {"--landscape"}, {1440, 1031, 450, 300},
+       "38.1 x 25.4 mm"},
+      // 9000 x 6000 dots at 100 ppi: fitted to 2362 x 2000 * 2362 / 3000.
+      {"PNG larger than the page", "large.png", 3000, 2000, false, 3937, 0, 0, {}, {0, 878, 2362, 1574},
+       "200.0 x 133.3 mm"},
+      {"--fit-to-page enlarges", "small.png", 40, 30, false, 3937, 0, 0, {"--fit-to-page"}, {0, 779, 2362, 1771},
+       "200.0 x 149.9 mm"},
+      {"--scaling 50: half the fitted size", "half.png", 400, 300, false, 3937, 0, 0, {"--scaling", "50"},
+       {590, 1222, 1181, 885}, "100.0 x 74.9 mm"},
+      {"--ppi 300 over the file's 100", "ppi.png", 400, 300, false, 3937, 0, 0, {"--ppi", "300"},
+       {981, 1515, 400, 300}, "33.9 x 25.4 mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,18 +149,23 @@ TEST(PeloPrintCli, PicturesAreFittedAndCentredOnThePage) {
     const std::string file = (dir / c.file).string();
     const int components = c.grey ? 1 : 3;
     if (fs::path(c.file).extension() == ".png") {
-      WriteFile(file, MakePng({c.width, c.height, c.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, 8, false, {}, {},
-                               QuadrantPixels(c.width, c.height, components)}));
+      PngSpec spec{c.width, c.height, c.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, 8, false, {}, {},
+                   QuadrantPixels(c.width, c.height, components)};
+      spec.xPerUnit = spec.yPerUnit = c.perMetre;
+      WriteFile(file, MakePng(spec));
     } else {
-      WriteFile(file, MakeJpeg({c.width, c.height, components, false, false,
-                                QuadrantPixels(c.width, c.height, components)}));
+      JpegSpec spec{c.width, c.height, components, false, false, QuadrantPixels(c.width, c.height, components)};
+      spec.densityUnit = c.densityUnit;
+      spec.xDensity = spec.yDensity = c.density;
+      WriteFile(file, MakeJpeg(spec));
     }
     std::vector<std::string> args = c.flags;
     args.push_back(file);
     const ProgramRun run = PeloPrint(dir, args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("page 1 of 1: " + file + " (" + std::to_string(c.width) + " x " +
-                           std::to_string(c.height) + ", " + (c.grey ? "grey" : "RGB")),
+                           std::to_string(c.height) + ", " + (c.grey ? "grey" : "RGB") + ", printed " + c.printed +
+                           ")"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(std::string("printed 1 page(s) of \"") + c.file + "\" to printer Q455"),
@@ -170,12 +174,13 @@ TEST(PeloPrintCli, PicturesAreFittedAndCentredOnThePage) {
 
     q455::driver::PrintOptions options;
     for (size_t i = 0; i < c.flags.size(); ++i) {
-      const std::string name = c.flags[i] == "--paper" ? "PageSize" : c.flags[i] == "--resolution" ? "Resolution"
-                                                                                                   : "landscape";
-      const std::string value = name == "landscape" ? "true" : c.flags[++i];
+      const std::string flag = c.flags[i].substr(2);
+      const bool bare = flag == "landscape" || flag == "fit-to-page";
+      const std::string name = flag == "paper" ? "PageSize" : flag == "resolution" ? "Resolution" : flag;
+      const std::string value = bare ? "true" : c.flags[++i];
       ASSERT_EQ(q455::driver::SetOption(options, name, value), "");
     }
-    const Box box = FittedBox(q455::driver::GeometryOf(options), c.width, c.height);
+    const Box box = c.box;
     q455::driver::PrintOptions upright = options;
     upright.landscape = false;
     const SheetMap map{q455::driver::GeometryOf(upright), options.landscape};
@@ -220,6 +225,72 @@ TEST(PeloPrintCli, PicturesAreFittedAndCentredOnThePage) {
       }
     }
   }
+}
+
+TEST(PeloPrintCli, APixelPrintsAsAPixelAndALargePictureIsSentAtItsPrintedSize) {
+  // One red pixel at 200 ppi is 1.5 dots, 2 once rounded, in the middle of
+  // A4's 2362 x 3330 printable dots: at (1180, 1664) from its corner.
+  {
+    const fs::path dir = WorkDir();
+    const std::string file = (dir / "pixel.png").string();
+    WriteFile(file, MakePng({1, 1, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {255, 0, 0}}));
+    const ProgramRun run = PeloPrint(dir, {file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbPicture sheet = FirstSheet(dir);
+    int inked = 0;
+    for (int y = 0; y < sheet.height; ++y) {
+      for (int x = 0; x < sheet.width; ++x) {
+        const uint8_t* p = sheet.At(x, y);
+        if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+        ++inked;
+        EXPECT_TRUE(x >= 59 + 1180 && x < 59 + 1182 && y >= 59 + 1664 && y < 59 + 1666) << x << "," << y;
+        EXPECT_EQ(Rgb(p), "255,0,0");
+      }
+    }
+    EXPECT_EQ(inked, 4);
+  }
+  // 4000 x 3000 at 200 ppi is 6000 x 4500 dots, fitted to 2362 x 1771 at
+  // (0, 779). The stream carries those dots, not the 36 MB of pixels, and
+  // they show the picture: a linear ramp, whose mean over the source
+  // pixels under printed dot X is its value at the centre of those pixels,
+  // 255 / 3999 x ((X + 0.5) x 4000 / 2362 - 0.5).
+  const fs::path dir = WorkDir();
+  const std::string file = (dir / "large.png").string();
+  const int w = 4000, h = 3000;
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+  const auto ramp = [](double v, int n) { return 255.0 * v / (n - 1); };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = pixels.data() + (static_cast<size_t>(y) * w + x) * 3;
+      p[0] = static_cast<uint8_t>(std::lround(ramp(x, w)));
+      p[1] = static_cast<uint8_t>(std::lround(ramp(y, h)));
+      p[2] = static_cast<uint8_t>(std::lround(ramp(x + y, w + h - 1)));
+    }
+  }
+  WriteFile(file, MakePng({w, h, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, std::move(pixels)}));
+  const ProgramRun run = PeloPrint(dir, {file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("(4000 x 3000, RGB, printed 200.0 x 149.9 mm)"), std::string::npos) << run.out;
+  const auto streamBytes = fs::file_size(Printer(dir) / "job-1.prn");
+  EXPECT_LT(streamBytes, 2362u * 1771u * 3u * 11u / 10u) << "the stream holds more than the printed dots";
+  const RgbPicture sheet = FirstSheet(dir);
+  const double scaleX = 4000.0 / 2362, scaleY = 3000.0 / 1771;
+  double sum = 0, worst = 0;
+  size_t n = 0;
+  for (int Y = 0; Y < 1771; Y += 5) {
+    for (int X = 0; X < 2362; X += 5) {
+      const double sx = (X + 0.5) * scaleX - 0.5, sy = (Y + 0.5) * scaleY - 0.5;
+      const double want[3] = {ramp(sx, w), ramp(sy, h), ramp(sx + sy, w + h - 1)};
+      const uint8_t* got = sheet.At(59 + X, 59 + 779 + Y);
+      for (int k = 0; k < 3; ++k, ++n) {
+        const double d = std::abs(got[k] - want[k]);
+        sum += d;
+        worst = std::max(worst, d);
+      }
+    }
+  }
+  EXPECT_LT(sum / static_cast<double>(n), 1.0);
+  EXPECT_LE(worst, 3.0);
 }
 
 // pdftoppm's drawing of a PDF page at 300 dpi (poppler, as pelo-print).
@@ -363,19 +434,40 @@ TEST(PeloPrintCli, BadFilesPrintNothing) {
 
 #ifdef GS_EXE
 // A PDF that opens only with its password.
-TEST(PeloPrintCli, LockedPdfPrintsNothing) {
-  const fs::path dir = WorkDir();
-  const std::string locked = (dir / "locked.pdf").string();
-  const ProgramRun made = SpawnProgram(GS_EXE,
-                                       {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
-                                        "-sOwnerPassword=owner", "-sUserPassword=user", "-sOutputFile=" + locked,
-                                        "-c", "showpage"},
-                                       dir);
-  ASSERT_EQ(made.status, 0) << made.err;
-  const ProgramRun run = PeloPrint(dir, {locked});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pelo-print: " + locked + ": the PDF is locked by a password; nothing was printed\n");
-  EXPECT_TRUE(fs::is_empty(Printer(dir)));
+TEST(PeloPrintCli, LockedPdfsAndPdfsWhoseOwnerForbidsPrintingPrintNothing) {
+  // Permissions -3904 clear bit 3 (print) and keep the rest; -4 sets every
+  // bit: without an open password poppler reads the PDF either way.
+  struct Case {
+    const char* file;
+    std::vector<std::string> flags;
+    const char* error;  // "" when it prints
+  } cases[] = {
+      {"locked.pdf", {"-sOwnerPassword=owner", "-sUserPassword=user"}, "the PDF is locked by a password"},
+      {"no-printing.pdf", {"-sOwnerPassword=owner", "-dPermissions=-3904", "-dEncryptionR=3", "-dKeyLength=128"},
+       "the PDF's owner does not allow printing it"},
+      {"printing-allowed.pdf", {"-sOwnerPassword=owner", "-dPermissions=-4", "-dEncryptionR=3", "-dKeyLength=128"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir = WorkDir();
+    const std::string pdf = (dir / c.file).string();
+    std::vector<std::string> args = {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.insert(args.end(), {"-sOutputFile=" + pdf, "-c", "/Helvetica findfont 20 scalefont setfont 72 700 moveto "
+                                                          "(Owner) show showpage"});
+    const ProgramRun made = SpawnProgram(GS_EXE, args, dir);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProgramRun run = PeloPrint(dir, {pdf});
+    if (*c.error == '\0') {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(fs::exists(Printer(dir) / "job-1.prn"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pelo-print: " + pdf + ": " + c.error + "; nothing was printed\n");
+    EXPECT_TRUE(fs::is_empty(Printer(dir)));
+  }
 }
 #endif
 

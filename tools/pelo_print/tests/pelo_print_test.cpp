@@ -72,6 +72,17 @@ TEST(PeloPrintCommand, DefaultsAndOtherSpellings) {
   r = Parse({"--help"});
   ASSERT_TRUE(r.command);
   EXPECT_TRUE(r.command->help);
+
+  // Each way of sizing pictures.
+  r = Parse({"--fit-to-page", "a.png"});
+  ASSERT_TRUE(r.command) << r.error;
+  EXPECT_TRUE(r.command->options.picture.fitToPage);
+  r = Parse({"--scaling=40", "a.png"});
+  ASSERT_TRUE(r.command) << r.error;
+  EXPECT_EQ(r.command->options.picture.scaling, 40);
+  r = Parse({"--ppi", "72", "a.png"});
+  ASSERT_TRUE(r.command) << r.error;
+  EXPECT_EQ(r.command->options.picture.ppi, 72);
 }
 
 TEST(PeloPrintCommand, UsageErrorsNameTheProblem) {
@@ -93,6 +104,10 @@ TEST(PeloPrintCommand, UsageErrorsNameTheProblem) {
       {{"--landscape=yes", "f"}, "--landscape takes no value"},
       {{"--pages", "3-1", "f"}, "--pages"},
       {{"--poster", "2x2", "--per-sheet", "2", "f"}, "poster"},
+      {{"--scaling", "150", "f"}, "--scaling"},
+      {{"--ppi", "0", "f"}, "--ppi"},
+      {{"--fit-to-page", "--scaling", "50", "f"}, "give one of them"},
+      {{"--ppi", "300", "--fit-to-page", "f"}, "give one of them"},
   };
   for (const Case& c : cases) {
     const CommandResult r = Parse(c.args);
@@ -303,6 +318,44 @@ TEST(PeloPrintJpeg, GreyRgbAndCmyk) {
   }
 }
 
+TEST(PeloPrintFiles, ThePictureResolutionComesFromPhysOrJfif) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    double xppi, yppi;
+  };
+  const auto png = [](uint32_t x, uint32_t y, int unit) {
+    PngSpec spec{2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(4, 0)};
+    spec.xPerUnit = x, spec.yPerUnit = y, spec.physUnit = unit;
+    return MakePng(spec);
+  };
+  const auto jpeg = [](int unit, uint16_t x, uint16_t y) {
+    JpegSpec spec{8, 8, 1, false, false, std::vector<uint8_t>(64, 0)};
+    spec.densityUnit = unit, spec.xDensity = x, spec.yDensity = y;
+    return MakeJpeg(spec);
+  };
+  const Case cases[] = {
+      {"PNG without pHYs", png(0, 0, 1), 0, 0},
+      {"PNG, 3937 per metre", png(3937, 3937, 1), 3937 * 0.0254, 3937 * 0.0254},
+      {"PNG, pixels twice as high as wide", png(2000, 1000, 1), 50.8, 25.4},
+      {"PNG, aspect only", png(3, 2, 0), 0, 0},
+      {"PNG, zero per metre", png(0, 3937, 1), 0, 0},
+      {"JPEG, aspect only", jpeg(0, 1, 1), 0, 0},
+      {"JPEG, 150 dpi", jpeg(1, 150, 150), 150, 150},
+      {"JPEG, 72 x 144 dpi", jpeg(1, 72, 144), 72, 144},
+      {"JPEG, 40 dots per cm", jpeg(2, 40, 40), 101.6, 101.6},
+      {"JPEG, zero dpi", jpeg(1, 0, 150), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const auto reader = ImageReader::Open(KindOf(c.bytes), {nullptr, c.bytes}, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_NEAR(reader->image().xppi, c.xppi, 1e-9);
+    EXPECT_NEAR(reader->image().yppi, c.yppi, 1e-9);
+  }
+}
+
 TEST(PeloPrintFiles, BadImagesFailWithAReason) {
   const std::vector<uint8_t> png = MakePng(Noise(64, 64, false));
   JpegSpec spec{64, 64, 3, false, false, {}};
@@ -358,7 +411,7 @@ TEST(PeloPrintPng, GreyStaysGreyInTheRecorderCalls) {
     RecordingRecorder::Reset();
     q455::driver::DocumentPrinter printer(RecordingRecorder::EntryPoints(), {});
     ASSERT_TRUE(printer.Start()) << printer.error();
-    ASSERT_TRUE(printer.PrintPage(reader->image(), *reader, q455::driver::Placement::kFitPage)) << printer.error();
+    ASSERT_TRUE(printer.PrintPage(reader->image(), *reader, q455::driver::Placement::kPicture)) << printer.error();
     int stretches = 0;
     for (const auto& call : RecordingRecorder::Calls()) {
       if (call.name != "StretchDIB32") continue;

@@ -38,6 +38,9 @@ bool WritePng(png_structp png, png_infop info, const PngSpec* spec, std::vector<
   if (!spec->trns.empty()) {
     png_set_tRNS(png, info, const_cast<png_bytep>(spec->trns.data()), static_cast<int>(spec->trns.size()), nullptr);
   }
+  if (spec->xPerUnit != 0 || spec->yPerUnit != 0) {
+    png_set_pHYs(png, info, spec->xPerUnit, spec->yPerUnit, spec->physUnit);
+  }
   png_write_info(png, info);
   png_write_image(png, rowPointers);
   png_write_end(png, info);
@@ -86,6 +89,9 @@ std::vector<uint8_t> MakeJpeg(const JpegSpec& spec) {
     jpeg_set_colorspace(&c, JCS_CMYK);
     c.write_Adobe_marker = spec.adobeInverted ? TRUE : FALSE;
   }
+  c.density_unit = static_cast<UINT8>(spec.densityUnit);
+  c.X_density = spec.xDensity;
+  c.Y_density = spec.yDensity;
   jpeg_set_quality(&c, 95, TRUE);
   if (spec.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);

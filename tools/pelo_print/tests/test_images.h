@@ -18,6 +18,10 @@ struct PngSpec {
   // Packed rows in the file's own layout (16-bit samples big-endian,
   // sub-byte samples packed from the high bits).
   std::vector<uint8_t> rows;
+  // A pHYs chunk when either is not 0: pixels per unit, unit 1 the metre,
+  // 0 only the pixels' aspect.
+  uint32_t xPerUnit = 0, yPerUnit = 0;
+  int physUnit = 1;
 };
 std::vector<uint8_t> MakePng(const PngSpec& spec);
 
@@ -31,6 +35,10 @@ struct JpegSpec {
   bool adobeInverted = true;  // CMYK written as Adobe does (with its marker), 0 = full ink
   bool progressive = false;
   std::vector<uint8_t> pixels;  // width x height x components
+  // The JFIF density: unit 0 (only the aspect, as 1:1 by default), 1 dots
+  // per inch, 2 dots per centimetre.
+  int densityUnit = 0;
+  uint16_t xDensity = 1, yDensity = 1;
 };
 std::vector<uint8_t> MakeJpeg(const JpegSpec& spec);
 
