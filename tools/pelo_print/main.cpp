@@ -33,10 +33,13 @@ constexpr const char* kHelp =
     "spooler Q455_SPOOLER chooses (by default the folder $Q455_ROOT/printers/PRINTER).\n"
     "A file's kind is told from its first bytes, not its name.\n"
     "\n"
-    "PDF pages are drawn as CUPS rasterises them for this printer: the page at its\n"
-    "own origin on the whole paper at the job's resolution (what lies beyond the\n"
-    "paper is cut, what the page does not cover stays white), then the margins\n"
-    "are cut.\n"
+    "PDF pages are drawn as CUPS rasterises them for this printer: a page the\n"
+    "paper's size at its own origin on the whole paper at the job's resolution,\n"
+    "then the margins are cut. As CUPS lays pages out, a page whose shape differs\n"
+    "from the paper's (a landscape page, a portrait page with --landscape) is\n"
+    "turned a quarter clockwise, as the printer turns landscape pages; a page\n"
+    "larger than the paper is reduced to fit the printable area, a smaller one\n"
+    "centred on the paper.\n"
     "\n"
     "Pictures print centred on the printable area, as CUPS's image filters print\n"
     "them: at their own size, from the resolution their file gives (else 200\n"
@@ -135,6 +138,15 @@ std::string Check(Input& in, const std::vector<pelo_print::PageRange>& ranges) {
 
 std::string Dimensions(int32_t w, int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+// How a PDF page was laid on the paper, when not at its own size and origin.
+std::string Laid(const pelo_print::PageFit& fit, const pelo_print::RasterSize& paper) {
+  std::string text;
+  if (fit.turned) text += ", turned a quarter clockwise";
+  if (fit.width == paper.width && fit.height == paper.height && fit.x == 0 && fit.y == 0) return text;
+  text += ", drawn " + Dimensions(fit.width, fit.height) + " at " + std::to_string(fit.x) + "," + std::to_string(fit.y);
+  return text;
+}
+
 // Dots at `dpi` in millimetres, to a tenth.
 std::string Millimetres(int64_t dots, int dpi) {
   char text[32];
@@ -184,18 +196,21 @@ int main(int argc, char** argv) {
   for (Input& in : inputs) {
     if (in.pdf) {
       for (int p : in.pdfPages) {
-        const poppler::image page = pelo_print::RenderPdfPage(*in.pdf, p, dpi, paper);
+        const pelo_print::PagePoints size = pelo_print::PdfPageSize(*in.pdf, p);
+        const pelo_print::PageFit fit = pelo_print::FitPdfPage(size.width, size.height, paper, printer.geometry(), dpi);
+        const poppler::image page = pelo_print::RenderPdfPage(*in.pdf, p, fit);
         if (!page.is_valid()) {
           return Bad(in.path, "page " + std::to_string(p + 1) +
                                   " cannot be drawn; the document was not finished: nothing of it is printed");
         }
-        pelo_print::RenderedRows rows(page);
+        pelo_print::RenderedRows rows(page, paper, fit.x, fit.y);
         if (!printer.PrintPage({paper.width, paper.height, driver::PixelFormat::kRgb24}, rows,
                                driver::Placement::kPaperPixels)) {
           return Bad(in.path, printer.error() + "; the document was not finished: nothing of it is printed");
         }
         std::cout << "page " << ++done << " of " << total << ": " << in.path << " page " << p + 1 << " ("
-                  << Dimensions(paper.width, paper.height) << ", " << dpi << " dpi)" << std::endl;
+                  << Dimensions(paper.width, paper.height) << ", " << dpi << " dpi" << Laid(fit, paper) << ")"
+                  << std::endl;
       }
       in.pdf.reset();
       continue;

@@ -178,6 +178,43 @@ TEST(PeloPrintPdf, RasterSizeIsTheOneCupsGives) {
   }
 }
 
+// Where pages of other sizes and shapes land on A4 at 300 dpi: a raster of
+// 2479 x 3508 (3508 x 2479 in landscape), printable 2362 x 3330 from
+// (59, 59). Worked out by hand: turned when the shape differs; larger than
+// the raster: the side that fills the printable area, the other by
+// proportion (rounded down), centred on it, at the filling side's
+// resolution; smaller: its own size, centred on the raster.
+TEST(PeloPrintPdf, PagesAreTurnedReducedOrCentredAsCupsLaysThemOut) {
+  struct Case {
+    const char* what;
+    double w, h;
+    bool landscape;
+    PageFit fit;
+  };
+  const Case cases[] = {
+      {"A4 page", 595, 842, false, {false, 300, 0, 0, 2479, 3508}},
+      {"A4 landscape page", 842, 595, false, {true, 300, 0, 0, 2479, 3508}},
+      {"A4 page printed landscape", 595, 842, true, {true, 300, 0, 0, 3508, 2479}},
+      {"A4 landscape page printed landscape", 842, 595, true, {false, 300, 0, 0, 3508, 2479}},
+      {"A5 page: centred", 420, 595, false, {false, 300, 364, 514, 1750, 2479}},
+      {"square page: never turned", 500, 500, false, {false, 300, 198, 712, 2083, 2083}},
+      {"A3 page: the height fills", 842, 1191, false, {false, 3330 * 72.0 / 1191, 63, 59, 2354, 3330}},
+      {"A3 landscape page", 1191, 842, false, {true, 3330 * 72.0 / 1191, 63, 59, 2354, 3330}},
+      {"Letter page: the width fills", 612, 792, false, {false, 2362 * 72.0 / 612, 59, 196, 2362, 3056}},
+      {"no size", 0, 0, false, {false, 300, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    q455::driver::PrintOptions o;
+    o.landscape = c.landscape;
+    const PageFit f = FitPdfPage(c.w, c.h, PaperRaster(o), q455::driver::GeometryOf(o), 300);
+    EXPECT_EQ(f.turned, c.fit.turned);
+    EXPECT_NEAR(f.dpi, c.fit.dpi, 1e-9);
+    EXPECT_EQ((std::vector<int32_t>{f.x, f.y, f.width, f.height}),
+              (std::vector<int32_t>{c.fit.x, c.fit.y, c.fit.width, c.fit.height}));
+  }
+}
+
 // All rows of `bytes` through a reader from memory.
 struct Decoded {
   std::string openError;

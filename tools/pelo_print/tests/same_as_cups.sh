@@ -4,7 +4,7 @@
 # our PPD, as the scheduler runs them, against pelo-print's job file for the
 # same options.
 #
-#   same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF
+#   same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF PELO_RENDER COMPARE
 #
 # The PDFs are made here with Ghostscript (text, thin lines, filled shapes,
 # an image), their pages the paper's size: a page of another size is
@@ -12,9 +12,18 @@
 # documents (sample-2.pdf) go the same way; their pages carry no
 # transparency group, which pdftopdf would move into a form that poppler
 # then draws as a group, with the edges of fills a little different.
+#
+# Pages that CUPS turns (a landscape page on portrait paper, a portrait page
+# printed landscape) go through the recorder turned in another way (a
+# landscape job), so there the sheets as pelo-render draws them must look
+# the same (COMPARE: q455-image-compare), and the page's bottom edge must
+# lie where the printer's landscape turn puts it.
 set -euo pipefail
-[ $# -eq 8 ] || { echo "usage: same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF" >&2; exit 2; }
-work=$1 peloPrint=$2 filter=$3 ppd=$4 quenpix=$5 filters=$6 gs=$7 sample=$8
+[ $# -eq 10 ] || {
+  echo "usage: same_as_cups.sh WORK PELO_PRINT RASTERTOQ455 PPD QUENPIX_LIB FILTER_DIR GS SAMPLE_PDF PELO_RENDER COMPARE" >&2
+  exit 2
+}
+work=$1 peloPrint=$2 filter=$3 ppd=$4 quenpix=$5 filters=$6 gs=$7 sample=$8 peloRender=$9 compare=${10}
 
 rm -rf "$work"
 mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
@@ -45,7 +54,64 @@ EOF
 sed 's/\[595 842\]/[612 792]/' "$work/drawing.ps" >"$work/letter.ps"
 "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/letter.pdf" "$work/letter.ps"
 
+# An arrow in the middle pointing to the page's top edge, and a line of text
+# along its bottom edge (60 to 85 points above it): on a portrait page and
+# on a landscape one.
+arrow_page() {
+  local name=$1 w=$2 h=$3
+  cat >"$work/$name.ps" <<EOF
+%!PS
+<< /PageSize [$w $h] >> setpagedevice
+$((w / 2)) $((h / 2 + 150)) moveto -50 -100 rlineto 35 0 rlineto 0 -200 rlineto 30 0 rlineto 0 200 rlineto 35 0 rlineto
+closepath fill
+/Helvetica findfont 30 scalefont setfont 60 60 moveto (bottom edge of the page) show
+showpage
+EOF
+  "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/$name.pdf" "$work/$name.ps"
+}
+arrow_page portrait-arrow 595 842
+arrow_page landscape-arrow 842 595
+
 passed=0 failed=0
+# same_sheets NAME PDF CUPS_OPTIONS TEXT_SIDE PELO_PRINT_FLAGS...: CUPS's first
+# sheet and pelo-print's look the same (a mean difference of at most 0.5 of
+# 255), and the page's bottom edge, where its text is, lies along the
+# sheet's TEXT_SIDE (left, top or bottom) and nothing lies along the
+# opposite one.
+same_sheets() {
+  local name=$1 pdf=$2 options=$3 side=$4
+  shift 4
+  local dir="$work/$name"
+  mkdir -p "$dir"
+  "$filters/pdftopdf" 1 user doc 1 "$options" "$pdf" >"$dir/pdftopdf.pdf" 2>"$dir/pdftopdf.log"
+  "$filters/pdftoraster" 1 user doc 1 "$options" "$dir/pdftopdf.pdf" >"$dir/page.ras" 2>"$dir/pdftoraster.log"
+  "$filter" 1 user "$(basename "$pdf")" 1 "$options" "$dir/page.ras" >"$dir/cups.prn" 2>"$dir/filter.log"
+  rm -f "$Q455_ROOT/printers/Q455"/job-*
+  "$peloPrint" "$@" "$pdf" >"$dir/pelo-print.log"
+  "$peloRender" "$dir/cups.prn" -o "$dir/cups" >/dev/null
+  "$peloRender" "$Q455_ROOT/printers/Q455/job-1.prn" -o "$dir/pelo" >/dev/null
+  local a="$dir/cups/sheet-001.png" b="$dir/pelo/sheet-001.png" text other
+  # A4 at 300 dpi (2480 x 3507): strips 450 dots deep along opposite edges.
+  case "$side" in
+    left) text=(0 0 450 3507) other=(2030 0 450 3507) ;;
+    top) text=(0 0 2480 450) other=(0 3057 2480 450) ;;
+    bottom) text=(0 3057 2480 450) other=(0 0 2480 450) ;;
+  esac
+  local textInk otherInk
+  textInk=$("$compare" ink "$b" "${text[@]}")
+  otherInk=$("$compare" ink "$b" "${other[@]}")
+  if ! "$compare" diff "$a" "$b" 0.5 >"$dir/diff.txt" 2>&1; then
+    echo "DIFFERENT SHEETS: $name: $(cat "$dir/diff.txt")"
+    failed=$((failed + 1))
+  elif [ "$(awk -v t="$textInk" -v o="$otherInk" 'BEGIN { print (t > 0.002 && o == 0) ? "yes" : "no" }')" != yes ]; then
+    echo "TURNED WRONG: $name: ink along the sheet's $side $textInk, along the opposite side $otherInk"
+    failed=$((failed + 1))
+  else
+    echo "same sheets: $name (the page's bottom edge along the sheet's $side)"
+    passed=$((passed + 1))
+  fi
+}
+
 # compare NAME PDF CUPS_OPTIONS USE_PDFTOPDF PELO_PRINT_FLAGS...
 compare() {
   local name=$1 pdf=$2 options=$3 usePdftopdf=$4
@@ -77,6 +143,14 @@ compare four-up "$work/drawing.pdf" "PagesPerSheet=4" yes --per-sheet 4
 compare letter "$work/letter.pdf" "PageSize=Letter" yes --paper Letter
 compare sample-2 "$sample" "" yes
 compare sample-2-four-up "$sample" "PagesPerSheet=4" yes --per-sheet 4
+# The printer turns landscape pages a quarter clockwise, and so does CUPS
+# with the PPD's LandscapeOrientation: a landscape page's bottom edge lies
+# along the sheet's left.
+same_sheets landscape-page "$work/landscape-arrow.pdf" "" left
+same_sheets landscape-page-landscape "$work/landscape-arrow.pdf" "landscape" left --landscape
+# A portrait page printed landscape comes from CUPS upside down.
+same_sheets portrait-page-landscape "$work/portrait-arrow.pdf" "landscape" top --landscape
+same_sheets portrait-page "$work/portrait-arrow.pdf" "" bottom
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
