@@ -454,8 +454,9 @@ TEST(PeloPrintCli, LockedPdfsAndPdfsWhoseOwnerForbidsPrintingPrintNothing) {
     const std::string pdf = (dir / c.file).string();
     std::vector<std::string> args = {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
-    args.insert(args.end(), {"-sOutputFile=" + pdf, "-c", "/Helvetica findfont 20 scalefont setfont 72 700 moveto "
-                                                          "(Owner) show showpage"});
+    // A filled box: text would bring in fontconfig, whose caches outlive
+    // the process (the sanitizer build counts them as leaks).
+    args.insert(args.end(), {"-sOutputFile=" + pdf, "-c", "0 0 1 setrgbcolor 72 600 200 100 rectfill showpage"});
     const ProgramRun made = SpawnProgram(GS_EXE, args, dir);
     ASSERT_EQ(made.status, 0) << made.err;
     const ProgramRun run = PeloPrint(dir, {pdf});

@@ -71,13 +71,14 @@ EOF
 }
 arrow_page portrait-arrow 595 842
 arrow_page landscape-arrow 842 595
+arrow_page a3-arrow 842 1191
 
 passed=0 failed=0
 # same_sheets NAME PDF CUPS_OPTIONS TEXT_SIDE PELO_PRINT_FLAGS...: CUPS's first
 # sheet and pelo-print's look the same (a mean difference of at most 0.5 of
 # 255), and the page's bottom edge, where its text is, lies along the
 # sheet's TEXT_SIDE (left, top or bottom) and nothing lies along the
-# opposite one.
+# opposite one (TEXT_SIDE "-": not checked).
 same_sheets() {
   local name=$1 pdf=$2 options=$3 side=$4
   shift 4
@@ -96,6 +97,7 @@ same_sheets() {
     left) text=(0 0 450 3507) other=(2030 0 450 3507) ;;
     top) text=(0 0 2480 450) other=(0 3057 2480 450) ;;
     bottom) text=(0 3057 2480 450) other=(0 0 2480 450) ;;
+    -) text=(0 0 1 1) other=(0 0 1 1) ;;
   esac
   local textInk otherInk
   textInk=$("$compare" ink "$b" "${text[@]}")
@@ -103,7 +105,8 @@ same_sheets() {
   if ! "$compare" diff "$a" "$b" 0.5 >"$dir/diff.txt" 2>&1; then
     echo "DIFFERENT SHEETS: $name: $(cat "$dir/diff.txt")"
     failed=$((failed + 1))
-  elif [ "$(awk -v t="$textInk" -v o="$otherInk" 'BEGIN { print (t > 0.002 && o == 0) ? "yes" : "no" }')" != yes ]; then
+  elif [ "$side" != - ] &&
+       [ "$(awk -v t="$textInk" -v o="$otherInk" 'BEGIN { print (t > 0.002 && o == 0) ? "yes" : "no" }')" != yes ]; then
     echo "TURNED WRONG: $name: ink along the sheet's $side $textInk, along the opposite side $otherInk"
     failed=$((failed + 1))
   else
@@ -151,6 +154,9 @@ same_sheets landscape-page-landscape "$work/landscape-arrow.pdf" "landscape" lef
 # A portrait page printed landscape comes from CUPS upside down.
 same_sheets portrait-page-landscape "$work/portrait-arrow.pdf" "landscape" top --landscape
 same_sheets portrait-page "$work/portrait-arrow.pdf" "" bottom
+# Pages larger than the paper are reduced to its printable area.
+same_sheets a3-page "$work/a3-arrow.pdf" "" bottom
+same_sheets letter-page-on-a4 "$work/letter.pdf" "" -
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
