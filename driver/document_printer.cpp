@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "recorder/bytes.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace q455::driver {
 namespace {
@@ -197,6 +202,42 @@ std::pair<int64_t, int64_t> Fit(int64_t w, int64_t h, int64_t roomW, int64_t roo
 
 }  // namespace
 
+std::filesystem::path TemporaryFolder() {
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("C:\\Windows\\Temp") : folder;
+#else
+  const char* env = std::getenv("TMPDIR");
+  return (env != nullptr && env[0] != '\0') ? env : "/tmp";
+#endif
+}
+
+std::string TemporaryFolderProblem(const std::filesystem::path& folder, uintmax_t leastFree) {
+  namespace fs = std::filesystem;
+#ifdef _WIN32
+  const std::string variable = "TMP";
+#else
+  const std::string variable = "TMPDIR";
+#endif
+  const std::string name = "the temporary folder " + folder.string();
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (!fs::exists(status)) return name + " does not exist: create it, or set " + variable + " to a folder that does";
+  if (!fs::is_directory(status)) return name + " is not a folder: set " + variable + " to a folder";
+#ifndef _WIN32
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return name + " cannot be written: allow it, or set " + variable + " to a folder this user can write";
+  }
+#endif
+  const fs::space_info space = fs::space(folder, error);
+  if (!error && space.available < leastFree) {
+    return name + " is full (" + std::to_string(space.available / 1024) + " KB free): free some space there, or set " +
+           variable + " to a folder with room";
+  }
+  return {};
+}
+
 PictureBox PlacePicture(const PageImage& image, const PrintOptions& options, const PageGeometry& geometry) {
   const int64_t pw = geometry.printableWidth, ph = geometry.printableHeight;
   if (image.width <= 0 || image.height <= 0 || pw <= 0 || ph <= 0) return {};
@@ -256,14 +297,27 @@ bool DocumentPrinter::Start() {
   // Either the recorder refused the settings (no job) or the printer did
   // not open (a job that would record for nothing): ending it sends nothing.
   const int32_t ended = recorder_.endDoc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  if (ended == 1) return Fail("printer '" + options_.printer + "' did not open");
+  if (ended == 1) return Fail("printer '" + options_.printer + "' did not open" + TemporaryFolderNote());
   return Fail("the recorder refused the job's settings");
+}
+
+// The spooler keeps the document, and the recorder its sheets, in the
+// temporary folder: when it is the cause, the message says so.
+std::string DocumentPrinter::TemporaryFolderNote() const {
+  const std::string problem = TemporaryFolderProblem(TemporaryFolder());
+  return problem.empty() ? std::string() : ": " + problem;
 }
 
 bool DocumentPrinter::EndPage() {
   if (!started_ || finished_) return Fail("no document is being printed");
   if (recorder_.onePageDump(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) != 1) {
-    return Fail("the recorder could not keep page " + std::to_string(pages_ + 1));
+    // The recorder has lost the document (its sheets could not be kept):
+    // ending it now aborts the spooler's job, so nothing is left of it.
+    const std::string message =
+        "the recorder could not keep page " + std::to_string(pages_ + 1) + TemporaryFolderNote();
+    finished_ = true;
+    recorder_.endDoc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return Fail(message);
   }
   ++pages_;
   return true;
@@ -273,7 +327,7 @@ bool DocumentPrinter::Finish() {
   if (!started_ || finished_) return Fail("no document is being printed");
   finished_ = true;
   if (recorder_.endDoc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) != 1) {
-    return Fail("the recorder could not send the document");
+    return Fail("the recorder could not send the document" + TemporaryFolderNote());
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,16 @@ struct PictureBox {
 };
 PictureBox PlacePicture(const PageImage& image, const PrintOptions& options, const PageGeometry& geometry);
 
+// The temporary folder the recorder keeps a document's sheets in, and its
+// spooler the document itself: $TMPDIR, else /tmp (the system's temporary
+// folder on Windows).
+std::filesystem::path TemporaryFolder();
+
+// What keeps `folder` from holding a document, with what to do about it:
+// it does not exist, is not a folder, cannot be written, or has less than
+// `leastFree` bytes free. Empty when none of these is so.
+std::string TemporaryFolderProblem(const std::filesystem::path& folder, uintmax_t leastFree = uintmax_t{1} << 20);
+
 // The scaling library's band scaler, with which pictures are reduced to
 // their printed size.
 class BandScaler {
@@ -106,7 +117,9 @@ class DocumentPrinter {
   // height), cut to the printable area, without ending the page (a device
   // context's StretchDIBits). False, with error(), as PrintPage.
   bool DrawImage(const PageImage& image, RowSource& rows, int32_t x, int32_t y, int32_t width, int32_t height);
-  // For callers that draw a page with their own calls: ends it.
+  // For callers that draw a page with their own calls: ends it. When the
+  // recorder has lost the document, it is ended at once (which aborts the
+  // spooler's job: nothing of it is left) and nothing more can be printed.
   bool EndPage();
 
   // EndDoc32. False, with error(), when the recorder could not send the
@@ -121,6 +134,7 @@ class DocumentPrinter {
 
  private:
   bool Fail(std::string message);
+  std::string TemporaryFolderNote() const;
   bool DrawStretched(const PageImage& image, RowSource& rows, int64_t dx, int64_t dy, int64_t dw, int64_t dh,
                      const std::string& page);
 

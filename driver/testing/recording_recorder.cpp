@@ -45,7 +45,7 @@ int32_t Q455_STDCALL OnePageDump(PELO32_ARGS) {
   RecordedCall c;
   c.name = "OnePageDump32";
   g_calls.push_back(std::move(c));
-  return 1;
+  return RecordingRecorder::pageResult;
 }
 
 int32_t Q455_CDECL EndDoc(PELO32_ARGS) {
@@ -83,12 +83,14 @@ int32_t Q455_STDCALL StretchDib(PELO32_ARGS) {
 int32_t RecordingRecorder::startDocResult = 1;
 int32_t RecordingRecorder::endDocResult = 1;
 int32_t RecordingRecorder::drawResult = 1;
+int32_t RecordingRecorder::pageResult = 1;
 
 void RecordingRecorder::Reset() {
   g_calls.clear();
   startDocResult = 1;
   endDocResult = 1;
   drawResult = 1;
+  pageResult = 1;
 }
 
 std::vector<RecordedCall>& RecordingRecorder::Calls() { return g_calls; }

@@ -37,6 +37,7 @@ class RecordingRecorder {
   static std::vector<RecordedCall>& Calls();
   static int32_t startDocResult;  // 1 printer opened, 0 not
   static int32_t endDocResult;
+  static int32_t pageResult;  // OnePageDump32's answer
   static int32_t drawResult;
   static RecorderEntryPoints EntryPoints();
 };

@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "driver/testing/recording_recorder.h"
 #include "outside/quenpix/quenpix.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace q455::driver {
 namespace {
@@ -389,6 +397,89 @@ TEST_F(DocumentPrinterTest, PicturesAreReducedOnlyAlongASideWithMorePixelsThanDo
     EXPECT_EQ(img.RowsRead(), c.h);
   }
 }
+
+#ifndef _WIN32
+// TMPDIR set for a test's span, and put back.
+class TmpdirFor {
+ public:
+  explicit TmpdirFor(const std::string& value) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", value.c_str(), 1);
+  }
+  ~TmpdirFor() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(TemporaryFolderTest, ItIsTmpdirAndItsProblemsAreNamedWithWhatToDo) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("q455-temporary-folder-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "folder");
+  { std::ofstream(base / "file") << "x"; }
+  {
+    TmpdirFor tmpdir((base / "folder").string());
+    EXPECT_EQ(TemporaryFolder(), base / "folder");
+  }
+  {
+    TmpdirFor tmpdir("");
+    EXPECT_EQ(TemporaryFolder(), fs::path("/tmp"));
+  }
+  const std::string missing = (base / "missing").string(), file = (base / "file").string();
+  EXPECT_EQ(TemporaryFolderProblem(base / "missing"),
+            "the temporary folder " + missing + " does not exist: create it, or set TMPDIR to a folder that does");
+  EXPECT_EQ(TemporaryFolderProblem(base / "file"),
+            "the temporary folder " + file + " is not a folder: set TMPDIR to a folder");
+  EXPECT_EQ(TemporaryFolderProblem(base / "folder"), "");
+  // Less free than asked for: full.
+  const std::string full = TemporaryFolderProblem(base / "folder", UINTMAX_MAX);
+  EXPECT_EQ(full.rfind("the temporary folder " + (base / "folder").string() + " is full (", 0), 0u) << full;
+  EXPECT_NE(full.find(" KB free): free some space there, or set TMPDIR to a folder with room"), std::string::npos)
+      << full;
+  // A folder this user cannot write (root writes everywhere).
+  if (::geteuid() != 0) {
+    fs::permissions(base / "folder", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(TemporaryFolderProblem(base / "folder").find("cannot be written"), std::string::npos);
+    fs::permissions(base / "folder", fs::perms::owner_all);
+  }
+  fs::remove_all(base);
+}
+
+TEST_F(DocumentPrinterTest, FailuresNameTheTemporaryFolderWhenItIsTheCause) {
+  const std::string missing = "/nonexistent/q455-temporary-folder";
+  TmpdirFor tmpdir(missing);
+  const std::string why = ": the temporary folder " + missing +
+                          " does not exist: create it, or set TMPDIR to a folder that does";
+  RecordingRecorder::startDocResult = 0;  // the spooler could not take the document
+  DocumentPrinter notOpened(RecordingRecorder::EntryPoints(), A6());
+  EXPECT_FALSE(notOpened.Start());
+  EXPECT_EQ(notOpened.error(), "printer 'Q455' did not open" + why);
+
+  RecordingRecorder::Reset();
+  RecordingRecorder::pageResult = 0;  // the sheets could not be kept
+  DocumentPrinter lost(RecordingRecorder::EntryPoints(), A6());
+  ASSERT_TRUE(lost.Start());
+  EXPECT_FALSE(lost.EndPage());
+  EXPECT_EQ(lost.error(), "the recorder could not keep page 1" + why);
+  // The lost document is ended at once, which aborts its spool job.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"StartDoc32", "OnePageDump32", "EndDoc32"}));
+  EXPECT_FALSE(lost.Finish());
+
+  RecordingRecorder::Reset();
+  RecordingRecorder::endDocResult = 0;
+  DocumentPrinter unsent(RecordingRecorder::EntryPoints(), A6());
+  ASSERT_TRUE(unsent.Start());
+  EXPECT_FALSE(unsent.Finish());
+  EXPECT_EQ(unsent.error(), "the recorder could not send the document" + why);
+}
+#endif
 
 }  // namespace
 }  // namespace q455::driver

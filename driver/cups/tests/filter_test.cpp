@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,6 +129,28 @@ TEST_F(FilterTest, BadInputIsOneErrorLineAndNoOutput) {
     EXPECT_NE(o.err.find(c.error), std::string::npos) << o.err;
     EXPECT_EQ(o.out.size(), 0u);
   }
+}
+
+// The spooler keeps the document in the temporary folder: the message names
+// it and says what to do, not only that the printer did not open.
+TEST_F(FilterTest, AMissingTemporaryFolderIsNamedWithWhatToDo) {
+  const std::string missing = dir_ + "/missing";
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  const Outcome o = Run(RasterBytes().Page(A6Header()).bytes, false);
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(CountLines(o.err, "ERROR:"), 1) << o.err;
+  EXPECT_NE(o.err.find("ERROR: printer 'Q455' did not open: the temporary folder " + missing +
+                       " does not exist: create it, or set TMPDIR to a folder that does\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.out.size(), 0u);
 }
 
 TEST_F(FilterTest, BadArgumentsFail) {

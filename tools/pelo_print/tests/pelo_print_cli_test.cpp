@@ -293,6 +293,23 @@ TEST(PeloPrintCli, APixelPrintsAsAPixelAndALargePictureIsSentAtItsPrintedSize) {
   EXPECT_LE(worst, 3.0);
 }
 
+// Without its temporary folder the recorder cannot keep the sheets: the
+// message names the folder and what to do, and no spool file is left.
+TEST(PeloPrintCli, AMissingTemporaryFolderIsNamedAndLeavesNoSpoolFile) {
+  const fs::path dir = WorkDir();
+  const std::string file = (dir / "grey.png").string();
+  WriteFile(file, MakePng({8, 8, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(64, 0)}));
+  const std::string missing = (dir / "missing").string();
+  const ProgramRun run = SpawnProgram(PELO_PRINT_EXE, {file}, dir,
+                                      {"Q455_ROOT=" + (dir / "root").string(), "Q455_SPOOLER=folder",
+                                       "TMPDIR=" + missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelo-print: " + file + ": the recorder could not keep page 1: the temporary folder " + missing +
+                         " does not exist: create it, or set TMPDIR to a folder that does; the document was not "
+                         "finished: nothing of it is printed\n");
+  EXPECT_TRUE(fs::is_empty(Printer(dir))) << "no job-N.prn.part is left";
+}
+
 // pdftoppm's drawing of a PDF page at 300 dpi (poppler, as pelo-print).
 RgbPicture Pdftoppm(const fs::path& dir, const std::string& pdf, int page) {
   const std::string n = std::to_string(page);
