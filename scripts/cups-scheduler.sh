@@ -8,6 +8,7 @@
 #   cups-scheduler.sh queue DIR NAME             add the raw queue NAME (idempotent)
 #   cups-scheduler.sh driver-queue DIR NAME PPD FILTER  add queue NAME with the PPD, its raster filter FILTER
 #   cups-scheduler.sh wait DIR NAME JOBID [SEC]  wait until the job completed and its device file is written
+#   cups-scheduler.sh state DIR JOBID            the job's state (pending, processing, stopped, completed, ...)
 #   cups-scheduler.sh stop DIR                   stop cupsd (TERM, then KILL) and remove DIR
 #
 # Queue NAME prints to the file DIR/devices/NAME.prn through a filter that
@@ -371,6 +372,7 @@ case "$cmd" in
   queue) [ $# -eq 3 ] || usage; queue "$3" ;;
   driver-queue) [ $# -eq 5 ] || usage; driver_queue "$3" "$4" "$5" ;;
   wait) { [ $# -ge 4 ] && [ $# -le 5 ]; } || usage; wait_job "$3" "$4" "${5:-30}" ;;
+  state) [ $# -eq 3 ] || usage; job_state "$3" ;;
   stop) [ $# -eq 2 ] || usage; stop ;;
   *) usage ;;
 esac

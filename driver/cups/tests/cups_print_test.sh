@@ -10,7 +10,11 @@
 #
 # The scheduler is the one CUPS_SERVER names (DIR/cups.sock, see
 # scripts/cups-scheduler.sh).
-# CASE: plain (1 page per sheet), 4up (-o PagesPerSheet=4), poster (-o Poster=2x2).
+# CASE: plain (1 page per sheet), 4up (-o PagesPerSheet=4), poster (-o Poster=2x2),
+# landscape (-o landscape: the sheets look as pelo-print --landscape's, whose
+# job is a landscape one, so its bytes differ), forbidden (a PDF whose owner
+# does not allow printing, made here with Ghostscript: CUPS stops the job,
+# nothing reaches the device, and pelo-print refuses it too).
 # The queue's name is the case's, so cases may run at the same time.
 set -euo pipefail
 [ $# -eq 10 ] || {
@@ -35,12 +39,46 @@ case "$case_name" in
   plain) ;;
   4up) options=(-o PagesPerSheet=4) flags=(--per-sheet 4) ;;
   poster) options=(-o Poster=2x2) flags=(--poster 2x2) ;;
+  landscape) options=(-o landscape) flags=(--landscape) ;;
+  forbidden) ;;
   *) fail "unknown case" ;;
 esac
 
 rm -rf "$work" && mkdir -p "$work"
 "$scheduler" driver-queue "$dir" "$queue" "$ppd" "$filter"
 rm -f "$device"
+
+if [ "$case_name" = forbidden ]; then
+  # The scheduler reads the file as the user lp: it lives in its folder.
+  pdf="$dir/forbidden.pdf"
+  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOwnerPassword=owner -dPermissions=-3904 -dEncryptionR=3 \
+    -dKeyLength=128 -sOutputFile="$pdf" -c "0 0 1 setrgbcolor 72 600 200 100 rectfill showpage" ||
+    fail "Ghostscript could not make the PDF"
+  chmod 644 "$pdf"
+  out=$(timeout 30 lp -d "$queue" "$pdf") || fail "lp failed: $out"
+  job=$(sed -n "s/.*$queue-\([0-9]*\).*/\1/p" <<<"$out")
+  state=
+  for _ in $(seq 600); do
+    state=$("$scheduler" state "$dir" "$job")
+    case "$state" in stopped | aborted | canceled | completed) break ;; esac
+    sleep 0.1
+  done
+  [ "$state" != completed ] || fail "the job completed"
+  case "$state" in stopped | aborted | canceled) ;; *) fail "the job did not end (state: $state)" ;; esac
+  grep -q "\[Job $job\] Not allowed to print" "$dir/log/error_log" || fail "CUPS did not say \"Not allowed to print\""
+  [ ! -s "$device" ] || fail "the device file holds $(stat -c %s "$device") bytes"
+  # Stopped jobs stay queued: this one goes.
+  cancel "$queue-$job" 2>/dev/null || true
+  mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
+  status=0
+  Q455_ROOT="$work/root" Q455_SPOOLER=folder "$peloPrint" "$pdf" >"$work/pelo-print.txt" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "pelo-print ended with $status"
+  grep -q "the PDF's owner does not allow printing it; nothing was printed" "$work/pelo-print.txt" ||
+    fail "pelo-print said: $(cat "$work/pelo-print.txt")"
+  [ -z "$(ls -A "$work/root/printers/Q455")" ] || fail "pelo-print left a spool file"
+  echo "PASS ($case_name): CUPS stopped the job ($state), pelo-print refused the file"
+  exit 0
+fi
 out=$(timeout 30 lp -d "$queue" "${options[@]}" "$pdf") || fail "lp failed: $out"
 job=$(sed -n "s/.*$queue-\([0-9]*\).*/\1/p" <<<"$out")
 [ -n "$job" ] || fail "no job id in: $out"
@@ -57,8 +95,15 @@ mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
 cp "$quenpix" "$work/root/windows/system32/"
 Q455_ROOT="$work/root" Q455_SPOOLER=folder "$peloPrint" "${flags[@]}" "$pdf" >"$work/pelo-print.txt" ||
   fail "pelo-print failed (see $work/pelo-print.txt)"
-cmp "$device" "$work/root/printers/Q455/job-1.prn" ||
-  fail "pelo-print's spool file differs from the one printed through CUPS"
+if [ "$case_name" = landscape ]; then
+  # CUPS turns the pages onto portrait paper; pelo-print prints a landscape
+  # job that the printer turns: the same sheets, other bytes.
+  "$tools/pelo-render" "$work/root/printers/Q455/job-1.prn" -o "$work/pelo-sheets" >/dev/null ||
+    fail "pelo-render failed on pelo-print's file"
+else
+  cmp "$device" "$work/root/printers/Q455/job-1.prn" ||
+    fail "pelo-print's spool file differs from the one printed through CUPS"
+fi
 "$tools/pelo-render" "$device" -o "$work/sheets" >"$work/render.txt" || fail "pelo-render failed"
 timeout 120 pdftoppm -r 300 -png "$pdf" "$work/page" || fail "pdftoppm failed"
 sheets=$(find "$work/sheets" -name 'sheet-*.png' | wc -l)
@@ -104,6 +149,30 @@ case "$case_name" in
       if "$compare" diff "$work/sheets/sheet-001.png" "$work/page-$page.png" 7 $((x + 3)) $y $cell_w $cell_h \
         "${area[@]}" >/dev/null; then
         fail "the cell comparison does not see a 3-dot shift"
+      fi
+    done
+    ;;
+  landscape)
+    [ "$sheets" -eq 2 ] || fail "$sheets sheets, expected 2"
+    for i in 1 2; do
+      # CUPS turns the page half a turn on portrait paper, pelo-print a
+      # quarter turn on landscape paper that the printer turns again; the
+      # rasters are 2479 dots across where the paper is 2480, and the two
+      # ways round the page's fractions of a dot apart: the sheets agree
+      # once laid up to 2 dots apart across (here: 2).
+      best=
+      for dx in -2 -1 0 1 2; do
+        d=$("$compare" diff "$work/sheets/sheet-00$i.png" "$work/pelo-sheets/sheet-00$i.png" 255 \
+          2 0 2470 3507 $((2 + dx)) 0 2470 3507 | sed -n 's/^mean difference \([0-9.]*\).*/\1/p')
+        best=$(awk -v a="$d" -v b="${best:-999}" 'BEGIN { print (a < b) ? a : b }')
+      done
+      awk -v b="$best" 'BEGIN { exit !(b <= 1.0) }' ||
+        fail "sheet $i differs from pelo-print --landscape's (mean difference $best at best)"
+      # Upside down (as CUPS turns a portrait page printed landscape), the
+      # page's printable area is the picture's turned half a turn: its
+      # upright drawing must not pass.
+      if "$compare" diff "$work/sheets/sheet-00$i.png" "$work/page-$i.png" 1 "${area[@]}" "${area[@]}" >/dev/null; then
+        fail "sheet $i is the page upright"
       fi
     done
     ;;
