@@ -14,7 +14,9 @@
 # landscape (-o landscape: the sheets look as pelo-print --landscape's, whose
 # job is a landscape one, so its bytes differ), forbidden (a PDF whose owner
 # does not allow printing, made here with Ghostscript: CUPS stops the job,
-# nothing reaches the device, and pelo-print refuses it too).
+# nothing reaches the device, and pelo-print refuses it too), picture (a PNG
+# made here: CUPS's image filters of cups-filters 1.28 fill the printable
+# area with it by default, which is pelo-print --fit-to-page).
 # The queue's name is the case's, so cases may run at the same time.
 set -euo pipefail
 [ $# -eq 10 ] || {
@@ -40,13 +42,41 @@ case "$case_name" in
   4up) options=(-o PagesPerSheet=4) flags=(--per-sheet 4) ;;
   poster) options=(-o Poster=2x2) flags=(--poster 2x2) ;;
   landscape) options=(-o landscape) flags=(--landscape) ;;
-  forbidden) ;;
+  forbidden | picture) ;;
   *) fail "unknown case" ;;
 esac
 
 rm -rf "$work" && mkdir -p "$work"
 "$scheduler" driver-queue "$dir" "$queue" "$ppd" "$filter"
 rm -f "$device"
+
+if [ "$case_name" = picture ]; then
+  # 300 x 600 pixels of ramps and bands, without a density.
+  png="$dir/picture.png"
+  python3 "$(dirname "$0")/../../../bench/make_ramp_png.py" 300 600 "$png" || fail "could not make the PNG"
+  chmod 644 "$png"
+  out=$(timeout 30 lp -d "$queue" "$png") || fail "lp failed: $out"
+  job=$(sed -n "s/.*$queue-\([0-9]*\).*/\1/p" <<<"$out")
+  "$scheduler" wait "$dir" "$queue" "$job" 120 || fail "job $job did not print"
+  "$tools/pelo-dump" "$device" >"$work/dump.txt" || fail "pelo-dump refused the device file (see $work/dump.txt)"
+  mkdir -p "$work/root/windows/system32" "$work/root/printers/Q455"
+  cp "$quenpix" "$work/root/windows/system32/"
+  Q455_ROOT="$work/root" Q455_SPOOLER=folder "$peloPrint" --fit-to-page "$png" >"$work/pelo-print.txt" ||
+    fail "pelo-print failed (see $work/pelo-print.txt)"
+  "$tools/pelo-render" "$device" -o "$work/sheets" >/dev/null || fail "pelo-render failed"
+  "$tools/pelo-render" "$work/root/printers/Q455/job-1.prn" -o "$work/pelo-sheets" >/dev/null ||
+    fail "pelo-render failed on pelo-print's file"
+  "$compare" diff "$work/sheets/sheet-001.png" "$work/pelo-sheets/sheet-001.png" 0.5 ||
+    fail "the picture through CUPS differs from pelo-print --fit-to-page's"
+  # The picture fills the printable area's height (3330 dots) and is
+  # centred across it: 1665 dots wide from 59 + 348 = 407.
+  inside=$("$compare" ink "$work/pelo-sheets/sheet-001.png" 409 61 1661 3326)
+  left=$("$compare" ink "$work/pelo-sheets/sheet-001.png" 59 59 346 3330)
+  awk -v i="$inside" -v l="$left" 'BEGIN { exit !(i > 0.5 && l == 0) }' ||
+    fail "the picture is not where it fills the page (ink inside $inside, left of it $left)"
+  echo "PASS ($case_name): the same sheet as pelo-print --fit-to-page"
+  exit 0
+fi
 
 if [ "$case_name" = forbidden ]; then
   # The scheduler reads the file as the user lp: it lives in its folder.
